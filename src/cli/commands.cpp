@@ -1,0 +1,56 @@
+#include "cli/commands.h"
+
+#include <array>
+
+namespace relvo::cli {
+
+int fail(CliIo& io, const QString& message, int status)
+{
+    io.err << "relvoctl: " << message << Qt::endl;
+    return status;
+}
+
+namespace {
+
+int cmdHelp(const QStringList&, CliIo& io);
+
+// One row per command, in the order the help lists them.
+const std::array kCommands = {
+    CommandInfo{"new", "new MODEL -o FILE", "write a new configuration for a catalogue model (name or 0..15)", cmdNew},
+    CommandInfo{"show", "show FILE", "print a configuration file as JSON", cmdShow},
+    CommandInfo{"convert", "convert IN -o OUT", "open a configuration file, converting an old layout, save as 1.60",
+                cmdConvert},
+    CommandInfo{"help", "help", "print this help", cmdHelp},
+};
+
+int cmdHelp(const QStringList&, CliIo& io)
+{
+    io.out << "Usage: relvoctl COMMAND [ARGUMENTS]\n\n"
+           << "Relvo Setup's command-line companion: configuration files and units on the network.\n\n"
+           << "Commands:\n";
+    for (const auto& c : kCommands)
+        io.out << "  " << QString::fromLatin1(c.synopsis).leftJustified(44) << ' ' << c.summary << '\n';
+    io.out << "\nExit status: 0 when everything asked for succeeded, 1 on a failure, 2 on a usage error.\n";
+    io.out.flush();
+    return kExitOk;
+}
+
+} // namespace
+
+std::span<const CommandInfo> commandTable()
+{
+    return kCommands;
+}
+
+int runRelvoctl(const QStringList& args, CliIo& io)
+{
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))
+        return cmdHelp(args, io);
+    for (const auto& c : kCommands)
+        if (args.first() == QLatin1String(c.name))
+            return c.run(args.mid(1), io);
+    fail(io, QStringLiteral("unknown command \"%1\"; see relvoctl --help").arg(args.first()), kExitUsage);
+    return kExitUsage;
+}
+
+} // namespace relvo::cli

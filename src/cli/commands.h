@@ -1,0 +1,29 @@
+#pragma once
+// The table of relvoctl commands. Each command parses its own arguments (the words after its name).
+
+#include "cli/cli_io.h"
+
+#include <span>
+
+namespace relvo::cli {
+
+using CommandFn = int (*)(const QStringList& args, CliIo& io);
+
+struct CommandInfo {
+    const char* name;
+    const char* synopsis;
+    const char* summary;
+    CommandFn run;
+};
+
+std::span<const CommandInfo> commandTable();
+
+// The whole program: args holds the words after "relvoctl".
+int runRelvoctl(const QStringList& args, CliIo& io);
+
+// Commands on configuration files.
+int cmdNew(const QStringList& args, CliIo& io);
+int cmdShow(const QStringList& args, CliIo& io);
+int cmdConvert(const QStringList& args, CliIo& io);
+
+} // namespace relvo::cli

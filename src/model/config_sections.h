@@ -1,0 +1,89 @@
+#pragma once
+// The one table of the record's sections: number (the wire selector), names, place and element geometry.
+// Download, upload, page marks and the JSON view all walk this table; no other list of offsets exists.
+
+#include "model/config_record.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace relvo {
+
+struct SectionInfo {
+    int number;             // selector of "G" and "S" requests, 1..14
+    std::string_view key;   // field name in TConfigRecord and in the JSON view
+    std::string_view title; // caption of the section's box on the upload dialog
+    std::size_t offset;     // byte offset in TConfigRecord
+    std::size_t size;       // bytes of the whole section
+    std::size_t elementSize;
+    int elementCount;
+};
+
+inline constexpr std::array<SectionInfo, 14> kSections{{
+    {1, "version", "Version", offsetof(TConfigRecord, version), sizeof(TVersionBlock), sizeof(TVersionBlock), 1},
+    {2, "device", "Device", offsetof(TConfigRecord, device), sizeof(TDeviceSettings), sizeof(TDeviceSettings), 1},
+    {3, "outlets", "Outlets", offsetof(TConfigRecord, outlets), sizeof(TConfigRecord::outlets), sizeof(TOutletSettings),
+     kOutletCount},
+    {4, "users", "Users", offsetof(TConfigRecord, users), sizeof(TConfigRecord::users), sizeof(TUserRecord),
+     kUserSlots},
+    {5, "groups", "Groups", offsetof(TConfigRecord, groups), sizeof(TConfigRecord::groups), sizeof(TGroupRecord),
+     kGroupSlots},
+    {6, "ip", "IP Address", offsetof(TConfigRecord, ip), sizeof(TIPSettings), sizeof(TIPSettings), 1},
+    {7, "web", "Web Server", offsetof(TConfigRecord, web), sizeof(TWebSettings), sizeof(TWebSettings), 1},
+    {8, "telnet", "Telnet Server", offsetof(TConfigRecord, telnet), sizeof(TTelnetSettings), sizeof(TTelnetSettings),
+     1},
+    {9, "snmp", "SNMP Agent", offsetof(TConfigRecord, snmp), sizeof(TSNMPSettings), sizeof(TSNMPSettings), 1},
+    {10, "email", "Email", offsetof(TConfigRecord, email), sizeof(TEmailSettings), sizeof(TEmailSettings), 1},
+    {11, "time", "Time", offsetof(TConfigRecord, time), sizeof(TTimeSettings), sizeof(TTimeSettings), 1},
+    {12, "syslog", "Syslog", offsetof(TConfigRecord, syslog), sizeof(TSyslogSettings), sizeof(TSyslogSettings), 1},
+    {13, "events", "Timed Events", offsetof(TConfigRecord, events), sizeof(TConfigRecord::events), sizeof(TTimedEvent),
+     kTimedEvents},
+    {14, "autoPing", "Autoping", offsetof(TConfigRecord, autoPing), sizeof(TConfigRecord::autoPing),
+     sizeof(TAutoPingEntry), kAutoPingEntries},
+}};
+
+inline constexpr int kVersionSection = 1;
+inline constexpr int kFirstPageSection = 2; // setting page p edits section p + 2 (Device is page 0)
+
+constexpr bool sectionsTile()
+{
+    std::size_t at = sizeof(TConfigRecord::fileVersion);
+    for (const auto& s : kSections) {
+        if (s.offset != at || s.size != s.elementSize * static_cast<std::size_t>(s.elementCount))
+            return false;
+        at += s.size;
+    }
+    return at == kConfigRecordSize;
+}
+static_assert(sectionsTile(), "the sections follow each other without gaps up to the record's end");
+
+// The section with the given number (1..14), or nothing.
+constexpr const SectionInfo* sectionByNumber(int number)
+{
+    return number >= 1 && number <= static_cast<int>(kSections.size()) ? &kSections[number - 1] : nullptr;
+}
+
+// Case-insensitive look-up by key ("device") or upload-box title ("Web Server").
+const SectionInfo* sectionByName(std::string_view name);
+
+// The bytes of one section, or of element i of it.
+inline std::span<std::uint8_t> sectionBytes(TConfigRecord& r, const SectionInfo& s)
+{
+    return recordBytes(r).subspan(s.offset, s.size);
+}
+inline std::span<const std::uint8_t> sectionBytes(const TConfigRecord& r, const SectionInfo& s)
+{
+    return recordBytes(r).subspan(s.offset, s.size);
+}
+inline std::span<std::uint8_t> elementBytes(TConfigRecord& r, const SectionInfo& s, int i)
+{
+    return sectionBytes(r, s).subspan(s.elementSize * static_cast<std::size_t>(i), s.elementSize);
+}
+
+// True when the section holds the same bytes in both records (the page-mark test).
+bool sectionEquals(const TConfigRecord& a, const TConfigRecord& b, const SectionInfo& s);
+
+} // namespace relvo

@@ -1,0 +1,134 @@
+#include "storage/block_cipher.h"
+
+#include <openssl/evp.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <numeric>
+#include <vector>
+
+namespace relvo {
+namespace {
+
+std::vector<std::uint8_t> hex(const char* text)
+{
+    std::vector<std::uint8_t> out;
+    for (const char* p = text; p[0] && p[1]; p += 2)
+        out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
+    return out;
+}
+
+// One AES-128 block under an arbitrary key, to check the codec against an independent computation.
+std::array<std::uint8_t, 16> aesBlock(const std::uint8_t* key, const std::uint8_t* plain)
+{
+    std::array<std::uint8_t, 16> out{};
+    EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
+    int n = 0;
+    EVP_EncryptInit_ex(c, EVP_aes_128_ecb(), nullptr, key, nullptr);
+    EVP_CIPHER_CTX_set_padding(c, 0);
+    EVP_EncryptUpdate(c, out.data(), &n, plain, 16);
+    EVP_CIPHER_CTX_free(c);
+    return out;
+}
+
+TEST(BlockCipher, Fips197KnownAnswerThroughTheSameOpenSslPath)
+{
+    // FIPS-197 appendix C.1: confirms the primitive the codec uses is AES-128.
+    const auto key = hex("000102030405060708090a0b0c0d0e0f");
+    const auto plain = hex("00112233445566778899aabbccddeeff");
+    const auto got = aesBlock(key.data(), plain.data());
+    EXPECT_EQ(std::vector<std::uint8_t>(got.begin(), got.end()), hex("69c4e0d86a7b0430d8cdb78070b4c55a"));
+}
+
+TEST(BlockCipher, EnciphersUnderTheBuiltInKeyWithFourZeroBytes)
+{
+    std::array<std::uint8_t, 16> key{};
+    std::memcpy(key.data(), "staxfrxjnNrt", 12);
+    std::vector<std::uint8_t> buf(48);
+    std::iota(buf.begin(), buf.end(), 1);
+    const std::vector<std::uint8_t> plain = buf;
+    EncryptBuffer(buf, 48);
+    for (int b = 0; b < 3; ++b) {
+        const auto block = aesBlock(key.data(), plain.data() + 16 * b);
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), buf.begin() + 16 * b)) << "block " << b;
+    }
+}
+
+TEST(BlockCipher, FortyFiveBytesChangeExactlyTheFirstFortyEight)
+{
+    std::vector<std::uint8_t> a(64, 0x5a);
+    std::vector<std::uint8_t> b = a;
+    EncryptBuffer(a, 45);
+    EncryptBuffer(b, 48);
+    EXPECT_TRUE(std::equal(a.begin(), a.begin() + 48, b.begin()));
+    EXPECT_TRUE(std::all_of(a.begin() + 48, a.end(), [](auto v) { return v == 0x5a; }));
+    EXPECT_NE(a[0], 0x5a);
+}
+
+TEST(BlockCipher, RoundTripRestoresBytesUpToTheRoundedLength)
+{
+    std::vector<std::uint8_t> buf(96);
+    std::iota(buf.begin(), buf.end(), 7);
+    const auto plain = buf;
+    EncryptBuffer(buf, 91);
+    DecryptBuffer(buf, 96);
+    EXPECT_EQ(buf, plain);
+}
+
+TEST(BlockCipher, DecryptOfTwoBytesRewritesOnlyThoseTwo)
+{
+    std::vector<std::uint8_t> buf(16);
+    std::iota(buf.begin(), buf.end(), 0);
+    const auto plain = buf;
+    EncryptBuffer(buf, 16);
+    const auto cipher = buf;
+    DecryptBuffer(buf, 2);
+    EXPECT_EQ(buf[0], plain[0]);
+    EXPECT_EQ(buf[1], plain[1]);
+    EXPECT_TRUE(std::equal(buf.begin() + 2, buf.end(), cipher.begin() + 2));
+}
+
+TEST(BlockCipher, IdenticalBlocksGiveIdenticalCipherBlocks)
+{
+    std::vector<std::uint8_t> buf(48, 0x11);
+    EncryptBuffer(buf, 48);
+    EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + 16, buf.begin() + 32));
+}
+
+TEST(BlockCipher, NonPositiveLengthDoesNothing)
+{
+    std::vector<std::uint8_t> buf(16, 3);
+    EncryptBuffer(buf, 0);
+    DecryptBuffer(buf, -5);
+    EXPECT_EQ(buf, std::vector<std::uint8_t>(16, 3));
+}
+
+TEST(BlockCipher, RefusesBuffersShorterThanTheLength)
+{
+    std::vector<std::uint8_t> buf(45);
+    EXPECT_THROW(EncryptBuffer(buf, 45), CipherError); // needs 48
+    EXPECT_THROW(DecryptBuffer(buf, 46), CipherError);
+}
+
+TEST(BlockCipher, ShortLastBlockDeciphersWithZeroTail)
+{
+    // A cipher text cut to 3850 bytes: its last block is completed with zeros, nothing is read past the buffer.
+    std::vector<std::uint8_t> full(3856);
+    std::iota(full.begin(), full.end(), 0);
+    EncryptBuffer(full, 3856);
+    std::vector<std::uint8_t> cut(full.begin(), full.begin() + 3850);
+    std::vector<std::uint8_t> padded = cut;
+    padded.resize(3856, 0);
+    DecryptBuffer(cut, 3850);
+    DecryptBuffer(padded, 3850);
+    EXPECT_TRUE(std::equal(cut.begin(), cut.end(), padded.begin()));
+    for (std::size_t i = 0; i < 3840; ++i)
+        ASSERT_EQ(cut[i], static_cast<std::uint8_t>(i)) << i;
+}
+
+} // namespace
+} // namespace relvo
