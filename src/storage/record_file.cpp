@@ -1,0 +1,346 @@
+#include "storage/record_file.h"
+
+#include "storage/block_cipher.h"
+#include "storage/storage_error.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
+namespace relvo {
+
+namespace {
+
+// Moves and bulk reads go through buffers of this size, so a large file never needs one huge allocation per step
+// and the cipher length always fits its 32-bit argument.
+constexpr std::int64_t kChunkRecords = 4096;
+
+} // namespace
+
+EntryKey entryKey(const EntryBytes& entry)
+{
+    EntryKey key{};
+    std::memcpy(key.data(), entry.data() + kEntryKeyOffset, kEntryKeyLength);
+    return key;
+}
+
+RecordFile::~RecordFile()
+{
+    close();
+}
+
+bool RecordFile::OpenRecordFile(const QString& fileName)
+{
+    close();
+    openError_.clear();
+    recordSize_ = kStoredRecordLength;
+    file_.setFileName(fileName);
+    constexpr auto mode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+    // Two rounds: another process may create the file between the look and the exclusive create.
+    for (int round = 0; round < 2; ++round) {
+        const QFileInfo info(fileName);
+        if (info.exists() || info.isSymLink()) {
+            // An existing file is only ever opened as it is: never created afresh, so never emptied.
+            if (!info.isFile()) {
+                openError_ = QStringLiteral("%1: not a regular file").arg(fileName);
+                return false;
+            }
+            if (file_.open(mode | QIODevice::ExistingOnly))
+                return true;
+            openError_ = QStringLiteral("%1: %2").arg(fileName, file_.errorString());
+            return false;
+        }
+        // The entries hold log-in names and passwords: the file is its owner's alone from the first moment.
+        if (file_.open(mode | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return true;
+        openError_ = QStringLiteral("%1: %2").arg(fileName, file_.errorString());
+        if (!QFileInfo::exists(fileName))
+            return false;
+    }
+    return false;
+}
+
+void RecordFile::close()
+{
+    if (file_.isOpen())
+        file_.close();
+}
+
+void RecordFile::setRecordSize(std::int64_t bytes)
+{
+    if (bytes < 1)
+        fail(QStringLiteral("a record size of %1 bytes is not possible").arg(bytes));
+    recordSize_ = bytes;
+    if (file_.isOpen())
+        seekBytes(0, QStringLiteral("cannot move to record 0"));
+}
+
+std::int64_t RecordFile::recordCount()
+{
+    requireOpen("count the records");
+    return fileSize() / recordSize_;
+}
+
+std::int64_t RecordFile::partialTailBytes()
+{
+    requireOpen("measure the file");
+    return fileSize() % recordSize_;
+}
+
+std::int64_t RecordFile::position() const
+{
+    return file_.isOpen() ? file_.pos() / recordSize_ : 0;
+}
+
+void RecordFile::seek(std::int64_t recordIndex)
+{
+    requireOpen("move to a record");
+    if (recordIndex < 0)
+        fail(QStringLiteral("cannot move to %1: a record number is never negative").arg(recordName(recordIndex)));
+    const std::int64_t count = recordCount();
+    if (recordIndex > count)
+        fail(QStringLiteral("cannot move to %1: the file holds %2 records").arg(recordName(recordIndex)).arg(count));
+    seekBytes(recordIndex * recordSize_, QStringLiteral("cannot move to %1").arg(recordName(recordIndex)));
+}
+
+void RecordFile::WriteRecord(const EntryBytes& entry)
+{
+    requireEntryRecords("write a record");
+    std::array<std::uint8_t, kStoredRecordLength> scratch{};
+    std::memcpy(scratch.data(), entry.data(), kEntryLength);
+    EncryptBuffer(scratch, static_cast<std::int32_t>(kEntryLength));
+    writeStoredRecord(scratch.data());
+}
+
+void RecordFile::ReadRecord(EntryBytes& entry)
+{
+    requireEntryRecords("read a record");
+    std::array<std::uint8_t, kStoredRecordLength> scratch{};
+    readStoredRecord(scratch.data());
+    DecryptBuffer(scratch, static_cast<std::int32_t>(kEntryLength));
+    std::memcpy(entry.data(), scratch.data(), kEntryLength);
+}
+
+void RecordFile::AppendRecord(const EntryBytes& entry)
+{
+    requireEntryRecords("append a record");
+    seek(recordCount());
+    WriteRecord(entry);
+}
+
+void RecordFile::ReadRecordAt(EntryBytes& entry, std::int64_t recordIndex)
+{
+    requireEntryRecords("read a record");
+    seek(recordIndex);
+    ReadRecord(entry);
+}
+
+void RecordFile::WriteRecordAt(const EntryBytes& entry, std::int64_t recordIndex)
+{
+    requireEntryRecords("write a record");
+    seek(recordIndex);
+    WriteRecord(entry);
+}
+
+void RecordFile::DeleteRecord(std::int64_t recordIndex)
+{
+    requireOpen("delete a record");
+    const std::int64_t count = recordCount();
+    if (recordIndex < 0 || recordIndex >= count)
+        fail(QStringLiteral("cannot delete %1: the file holds %2 records").arg(recordName(recordIndex)).arg(count));
+    // Every later byte (records, and a partial tail if any) moves down one record as stored: records are
+    // independent cipher blocks, so moving the cipher text is the same as deciphering and enciphering again.
+    const std::int64_t size = fileSize();
+    const QString what = QStringLiteral("cannot delete %1").arg(recordName(recordIndex));
+    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min(size, kChunkRecords * recordSize_)));
+    for (std::int64_t from = (recordIndex + 1) * recordSize_; from < size;) {
+        const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(chunk.size()), size - from);
+        seekBytes(from, what);
+        readExactly(chunk.data(), n, what);
+        seekBytes(from - recordSize_, what);
+        writeExactly(chunk.data(), n, what);
+        from += n;
+    }
+    resizeTo(size - recordSize_, what);
+    seekBytes((count - 1) * recordSize_, what);
+}
+
+std::int64_t RecordFile::FindRecordByKey(const EntryKey& key)
+{
+    const std::vector<EntryBytes> entries = ReadAllRecords();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entryKey(entries[i]) == key) {
+            const auto index = static_cast<std::int64_t>(i);
+            seekBytes((index + 1) * recordSize_, QStringLiteral("cannot move past %1").arg(recordName(index)));
+            return index;
+        }
+    }
+    return -1;
+}
+
+std::vector<EntryBytes> RecordFile::ReadAllRecords()
+{
+    requireEntryRecords("read the records");
+    const std::int64_t count = recordCount();
+    std::vector<EntryBytes> entries(static_cast<std::size_t>(count));
+    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min(count, kChunkRecords) * recordSize_));
+    const QString what = QStringLiteral("cannot read the records");
+    seekBytes(0, what);
+    for (std::int64_t first = 0; first < count;) {
+        const std::int64_t n = std::min(kChunkRecords, count - first);
+        const std::int64_t bytes = n * recordSize_;
+        readExactly(chunk.data(), bytes, what);
+        // The file is one run of whole blocks, so one call deciphers every record of the chunk.
+        DecryptBuffer(std::span(chunk.data(), static_cast<std::size_t>(bytes)), static_cast<std::int32_t>(bytes));
+        for (std::int64_t i = 0; i < n; ++i)
+            std::memcpy(entries[static_cast<std::size_t>(first + i)].data(), chunk.data() + i * recordSize_,
+                        kEntryLength);
+        first += n;
+    }
+    return entries;
+}
+
+void RecordFile::WriteBlock(std::span<const std::uint8_t> data, std::int64_t length)
+{
+    requireOpen("write a block");
+    if (length < 0 || static_cast<std::uint64_t>(length) > data.size())
+        fail(QStringLiteral("cannot write a block of %1 bytes from %2 bytes of data").arg(length).arg(data.size()));
+    if (recordSize_ > kMaxBlockBytes)
+        fail(QStringLiteral("a block record of %1 bytes is larger than %2 bytes").arg(recordSize_).arg(kMaxBlockBytes));
+    if (static_cast<std::int64_t>(roundUpToBlock(length)) > recordSize_)
+        fail(QStringLiteral("a block of %1 bytes does not fit a record of %2 bytes").arg(length).arg(recordSize_));
+    std::vector<std::uint8_t> scratch(static_cast<std::size_t>(recordSize_), 0);
+    std::copy_n(data.begin(), length, scratch.begin());
+    EncryptBuffer(scratch, static_cast<std::int32_t>(length));
+    writeStoredRecord(scratch.data());
+}
+
+void RecordFile::ReadBlock(std::span<std::uint8_t> data, std::int64_t length)
+{
+    requireOpen("read a block");
+    if (length < 0 || static_cast<std::uint64_t>(length) > data.size())
+        fail(QStringLiteral("cannot read a block of %1 bytes into %2 bytes").arg(length).arg(data.size()));
+    if (recordSize_ > kMaxBlockBytes)
+        fail(QStringLiteral("a block record of %1 bytes is larger than %2 bytes").arg(recordSize_).arg(kMaxBlockBytes));
+    if (length > recordSize_)
+        fail(QStringLiteral("cannot read %1 bytes from a record of %2 bytes").arg(length).arg(recordSize_));
+    // A record that ends inside a cipher block is completed with zero bytes before it is deciphered.
+    const auto scratchSize = std::max<std::size_t>(static_cast<std::size_t>(recordSize_), roundUpToBlock(length));
+    std::vector<std::uint8_t> scratch(scratchSize, 0);
+    readStoredRecord(scratch.data());
+    DecryptBuffer(scratch, static_cast<std::int32_t>(length));
+    std::copy_n(scratch.begin(), length, data.begin());
+}
+
+void RecordFile::writeStoredRecord(const std::uint8_t* stored)
+{
+    const std::int64_t index = position();
+    const std::int64_t count = recordCount();
+    if (index > count)
+        fail(QStringLiteral("cannot write %1: the file holds %2 records").arg(recordName(index)).arg(count));
+    const QString what = QStringLiteral("cannot write %1").arg(recordName(index));
+    if (index == count) {
+        writeAtEnd(stored, recordSize_, what);
+    } else {
+        seekBytes(index * recordSize_, what);
+        writeExactly(stored, recordSize_, what);
+    }
+}
+
+void RecordFile::readStoredRecord(std::uint8_t* stored)
+{
+    const std::int64_t index = position();
+    const std::int64_t count = recordCount();
+    if (index >= count)
+        fail(QStringLiteral("cannot read %1: the file holds %2 records").arg(recordName(index)).arg(count));
+    const QString what = QStringLiteral("cannot read %1").arg(recordName(index));
+    seekBytes(index * recordSize_, what);
+    readExactly(stored, recordSize_, what);
+}
+
+void RecordFile::fail(const QString& what) const
+{
+    const QString name = file_.fileName().isEmpty() ? QStringLiteral("record file") : file_.fileName();
+    throw StorageError(QStringLiteral("%1: %2").arg(name, what).toStdString());
+}
+
+void RecordFile::requireOpen(const char* operation) const
+{
+    if (!file_.isOpen())
+        fail(QStringLiteral("cannot %1: the file is not open").arg(QLatin1String(operation)));
+}
+
+void RecordFile::requireEntryRecords(const char* operation) const
+{
+    requireOpen(operation);
+    if (recordSize_ != static_cast<std::int64_t>(kStoredRecordLength))
+        fail(QStringLiteral("cannot %1: the file is open with records of %2 bytes, not %3")
+                 .arg(QLatin1String(operation))
+                 .arg(recordSize_)
+                 .arg(kStoredRecordLength));
+}
+
+std::int64_t RecordFile::fileSize()
+{
+    const std::int64_t size = file_.size();
+    if (size < 0)
+        fail(QStringLiteral("cannot take the file size: %1").arg(file_.errorString()));
+    return size;
+}
+
+void RecordFile::seekBytes(std::int64_t offset, const QString& what)
+{
+    if (!file_.seek(offset))
+        fail(QStringLiteral("%1: %2").arg(what, file_.errorString()));
+}
+
+void RecordFile::readExactly(std::uint8_t* data, std::int64_t length, const QString& what)
+{
+    std::int64_t done = 0;
+    while (done < length) {
+        const qint64 got = file_.read(reinterpret_cast<char*>(data) + done, length - done);
+        if (got < 0)
+            fail(QStringLiteral("%1: %2").arg(what, file_.errorString()));
+        if (got == 0)
+            fail(QStringLiteral("%1: the file ends %2 bytes early").arg(what).arg(length - done));
+        done += got;
+    }
+}
+
+void RecordFile::writeExactly(const std::uint8_t* data, std::int64_t length, const QString& what)
+{
+    const qint64 written = file_.write(reinterpret_cast<const char*>(data), length);
+    if (written != length)
+        fail(QStringLiteral("%1: %2").arg(what, file_.errorString()));
+}
+
+void RecordFile::resizeTo(std::int64_t size, const QString& what)
+{
+    if (!file_.resize(size))
+        fail(QStringLiteral("%1: %2").arg(what, file_.errorString()));
+}
+
+void RecordFile::writeAtEnd(const std::uint8_t* data, std::int64_t length, const QString& what)
+{
+    const std::int64_t size = fileSize();
+    const std::int64_t whole = size / recordSize_ * recordSize_;
+    if (size > whole) {
+        // The partial tail moves behind the new record first: if the write is cut short, the tail is still whole
+        // somewhere in the file.
+        std::vector<std::uint8_t> tail(static_cast<std::size_t>(size - whole));
+        seekBytes(whole, what);
+        readExactly(tail.data(), size - whole, what);
+        seekBytes(whole + length, what);
+        writeExactly(tail.data(), size - whole, what);
+    }
+    seekBytes(whole, what);
+    writeExactly(data, length, what);
+}
+
+QString RecordFile::recordName(std::int64_t recordIndex) const
+{
+    return QStringLiteral("record %1").arg(recordIndex);
+}
+
+} // namespace relvo
