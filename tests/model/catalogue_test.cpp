@@ -172,6 +172,15 @@ TEST(FactoryDefaults, AutoPingRulesWatch192_168_0_1To16WithoutTarget)
     }
 }
 
+TEST(FactoryDefaults, AutoPingRuleDefaultsTakeTheIntervalAsked)
+{
+    const TAutoPingEntry rule = defaultAutoPingRule(8, 10);
+    EXPECT_EQ(textOf(rule.address), "192.168.0.9");
+    EXPECT_EQ(copied(rule.frequency), 10);
+    EXPECT_EQ(rule.failCount, 3);
+    EXPECT_EQ(copied(rule.applyTo), -1);
+}
+
 TEST(FactoryDefaults, TheTwoStepsKeepLowAlarmsAndFirmwareBytesAsTheyWere)
 {
     TConfigRecord r = zeroRecord();
