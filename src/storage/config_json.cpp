@@ -1,0 +1,198 @@
+#include "storage/config_json.h"
+
+#include "model/config_sections.h"
+#include "model/text_field.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+
+#include <charconv>
+#include <concepts>
+#include <cmath>
+#include <string>
+
+namespace relvo {
+
+namespace {
+
+template <std::size_t N> QJsonValue text(const char (&field)[N])
+{
+    const std::string t = textOf(field);
+    return QString::fromLatin1(t.data(), static_cast<qsizetype>(t.size()));
+}
+
+// Taken by value: a packed field is copied out before anything binds a reference to it.
+template <std::integral T> QJsonValue number(T value)
+{
+    return static_cast<qint64>(value);
+}
+
+// The shortest decimal that reads back as the same single, so 0.1f shows as 0.1 and not 0.100000001490116.
+QJsonValue number(float value)
+{
+    if (!std::isfinite(value))
+        return QJsonValue(QJsonValue::Null);
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    double shown = 0;
+    std::from_chars(digits, end, shown);
+    return shown;
+}
+
+QJsonObject versionJson(const TVersionBlock& v)
+{
+    QJsonArray info;
+    for (const auto b : v.firmwareInfo)
+        info.append(number(b));
+    return {{"currentRating", number(v.currentRating)},
+            {"inletCount", number(v.inletCount)},
+            {"hasModem", number(v.hasModem)},
+            {"userCount", number(v.userCount)},
+            {"groupCount", number(v.groupCount)},
+            {"firmwareCheckA", number(v.firmwareCheckA)},
+            {"firmwareCheckB", number(v.firmwareCheckB)},
+            {"firmwareInfo", info}};
+}
+
+QJsonObject deviceJson(const TDeviceSettings& d)
+{
+    return {{"deviceName", text(d.deviceName)},
+            {"cycleTime", number(d.cycleTime)},
+            {"delayTime", number(d.delayTime)},
+            {"countryCode", number(d.countryCode)},
+            {"uploadEnable", number(d.uploadEnable)},
+            {"consoleTimeout", number(d.consoleTimeout)},
+            {"serialBaudRate", number(d.serialBaudRate)},
+            {"mainAHighAlarm", number(d.mainAHighAlarm)},
+            {"mainBHighAlarm", number(d.mainBHighAlarm)},
+            {"mainALowAlarm", number(d.mainALowAlarm)},
+            {"mainBLowAlarm", number(d.mainBLowAlarm)},
+            {"voltageHighAlarm", number(d.voltageHighAlarm)},
+            {"voltageLowAlarm", number(d.voltageLowAlarm)}};
+}
+
+QJsonObject outletJson(const TOutletSettings& o)
+{
+    return {{"name", text(o.name)},
+            {"initialState", number(o.initialState)},
+            {"autoPingAddress", text(o.autoPingAddress)},
+            {"autoPingAction", number(o.autoPingAction)},
+            {"autoPingFrequency", number(o.autoPingFrequency)},
+            {"autoPingCount", number(o.autoPingCount)}};
+}
+
+QJsonObject userJson(const TUserRecord& u)
+{
+    return {{"index", number(u.index)},         {"name", text(u.name)},           {"outletMask", number(u.outletMask)},
+            {"groupMask", number(u.groupMask)}, {"role", number(u.role)},         {"password", text(u.password)},
+            {"email", text(u.email)},           {"sendMail", number(u.sendMail)}, {"pin", text(u.pin)}};
+}
+
+QJsonObject groupJson(const TGroupRecord& g)
+{
+    return {{"name", text(g.name)}, {"outletMask", number(g.outletMask)}};
+}
+
+QJsonObject ipJson(const TIPSettings& ip)
+{
+    return {{"ipMode", number(ip.ipMode)},
+            {"ipAddress", text(ip.ipAddress)},
+            {"subnetMask", text(ip.subnetMask)},
+            {"gateway", text(ip.gateway)}};
+}
+
+QJsonObject webJson(const TWebSettings& w)
+{
+    return {{"webEnable", number(w.webEnable)}, {"webPort", number(w.webPort)}, {"webSSL", number(w.webSSL)}};
+}
+
+QJsonObject telnetJson(const TTelnetSettings& t)
+{
+    return {{"telnetEnable", number(t.telnetEnable)}, {"telnetPort", number(t.telnetPort)}};
+}
+
+QJsonObject snmpJson(const TSNMPSettings& s)
+{
+    QJsonArray managers;
+    for (const auto& m : s.managers)
+        managers.append(QJsonObject{{"address", text(m.address)}, {"enabled", number(m.enabled)}});
+    return {
+        {"readCommunity", text(s.readCommunity)}, {"writeCommunity", text(s.writeCommunity)}, {"managers", managers}};
+}
+
+QJsonObject emailJson(const TEmailSettings& e)
+{
+    return {{"serverAddress", text(e.serverAddress)}, {"userName", text(e.userName)},
+            {"password", text(e.password)},           {"emailAddress", text(e.emailAddress)},
+            {"retryDelay", number(e.retryDelay)},     {"emailEnabled", number(e.emailEnabled)}};
+}
+
+QJsonObject timeJson(const TTimeSettings& t)
+{
+    return {{"timeServer", text(t.timeServer)}, {"timeEnable", number(t.timeEnable)},
+            {"timeZone", number(t.timeZone)},   {"hour", number(t.hour)},
+            {"minute", number(t.minute)},       {"day", number(t.day)},
+            {"month", number(t.month)},         {"year", number(t.year)}};
+}
+
+QJsonObject syslogJson(const TSyslogSettings& s)
+{
+    return {{"syslogServer", text(s.syslogServer)}, {"syslogEnable", number(s.syslogEnable)}};
+}
+
+QJsonObject eventJson(const TTimedEvent& e)
+{
+    return {{"name", text(e.name)},       {"byte21", number(e.byte21)},  {"minute", number(e.minute)},
+            {"hour", number(e.hour)},     {"day", number(e.day)},        {"month", number(e.month)},
+            {"year", number(e.year)},     {"byte27", number(e.byte27)},  {"repeat", number(e.repeat)},
+            {"action", number(e.action)}, {"applyTo", number(e.applyTo)}};
+}
+
+QJsonObject autoPingJson(const TAutoPingEntry& a)
+{
+    return {{"address", text(a.address)},
+            {"action", number(a.action)},
+            {"frequency", number(a.frequency)},
+            {"failCount", number(a.failCount)},
+            {"applyTo", number(a.applyTo)}};
+}
+
+template <typename T, std::size_t N, typename F> QJsonArray arrayOf(const T (&items)[N], F toJson)
+{
+    QJsonArray out;
+    for (const auto& item : items)
+        out.append(toJson(item));
+    return out;
+}
+
+} // namespace
+
+QJsonObject configToJson(const TConfigRecord& rec)
+{
+    // One value per section, in the order of the section table, whose keys name them.
+    const QJsonValue sections[] = {
+        versionJson(rec.version),
+        deviceJson(rec.device),
+        arrayOf(rec.outlets, outletJson),
+        arrayOf(rec.users, userJson),
+        arrayOf(rec.groups, groupJson),
+        ipJson(rec.ip),
+        webJson(rec.web),
+        telnetJson(rec.telnet),
+        snmpJson(rec.snmp),
+        emailJson(rec.email),
+        timeJson(rec.time),
+        syslogJson(rec.syslog),
+        arrayOf(rec.events, eventJson),
+        arrayOf(rec.autoPing, autoPingJson),
+    };
+    static_assert(sizeof sections / sizeof sections[0] == kSections.size());
+    QJsonObject out{{"fileVersion", text(rec.fileVersion)}};
+    for (std::size_t i = 0; i < kSections.size(); ++i) {
+        const auto key = kSections[i].key;
+        out.insert(QLatin1String(key.data(), static_cast<qsizetype>(key.size())), sections[i]);
+    }
+    return out;
+}
+
+} // namespace relvo
