@@ -1,0 +1,210 @@
+#include "storage/device_list.h"
+
+#include "model/text_field.h"
+#include "storage/storage_error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cstring>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+namespace relvo {
+
+static_assert(std::is_trivially_copyable_v<TDeviceEntry>);
+
+TDeviceEntry zeroEntry()
+{
+    TDeviceEntry e;
+    std::memset(static_cast<void*>(&e), 0, sizeof e);
+    return e;
+}
+
+UnitKey unitKeyOf(const TDeviceEntry& entry)
+{
+    UnitKey key{};
+    std::memcpy(key.data(), entry.unitKey, key.size());
+    return key;
+}
+
+void setUnitKey(TDeviceEntry& entry, const UnitKey& key)
+{
+    std::memcpy(entry.unitKey, key.data(), key.size());
+}
+
+EntryBytes entryBytes(const TDeviceEntry& entry)
+{
+    EntryBytes bytes{};
+    std::memcpy(bytes.data(), &entry, bytes.size());
+    return bytes;
+}
+
+TDeviceEntry entryFromBytes(const EntryBytes& bytes)
+{
+    TDeviceEntry entry;
+    std::memcpy(static_cast<void*>(&entry), bytes.data(), bytes.size());
+    return entry;
+}
+
+QString defaultDeviceListPath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString name = QString::fromLatin1(kDeviceListFileName);
+    return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
+
+std::size_t DeviceListStore::KeyHash::operator()(const UnitKey& key) const
+{
+    std::uint64_t v = 0;
+    std::memcpy(&v, key.data(), key.size());
+    return std::hash<std::uint64_t>{}(v);
+}
+
+DeviceListStore::DeviceListStore(QString path) : path_(std::move(path)) {}
+
+const TDeviceEntry& DeviceListStore::at(int recordIndex) const
+{
+    requireIndex(recordIndex, "look at");
+    return entries_[static_cast<std::size_t>(recordIndex)];
+}
+
+bool DeviceListStore::LoadDeviceList()
+{
+    file_.close();
+    entries_.clear();
+    keyIndex_.clear();
+    partialTail_ = 0;
+    lastError_.clear();
+    // The application-data folder does not exist before the first run; if it cannot be made, opening says why.
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    if (!file_.OpenRecordFile(path_)) {
+        lastError_ = file_.openError();
+        return false;
+    }
+    ReloadDeviceList();
+    return true;
+}
+
+void DeviceListStore::ReloadDeviceList()
+{
+    const std::vector<EntryBytes> records = file_.ReadAllRecords();
+    TzBXArray fresh;
+    fresh.reserve(records.size());
+    for (const EntryBytes& bytes : records) {
+        TDeviceEntry entry = entryFromBytes(bytes);
+        entry.recordIndex = static_cast<std::int32_t>(fresh.size());
+        fresh.push_back(entry);
+    }
+    partialTail_ = file_.partialTailBytes();
+    entries_ = std::move(fresh);
+    rebuildKeyIndex();
+}
+
+int DeviceListStore::findByKey(const UnitKey& key) const
+{
+    const auto it = keyIndex_.find(key);
+    return it == keyIndex_.end() ? -1 : it->second;
+}
+
+TDeviceEntry DeviceListStore::readAt(int recordIndex)
+{
+    requireIndex(recordIndex, "read");
+    EntryBytes bytes{};
+    file_.ReadRecordAt(bytes, recordIndex);
+    TDeviceEntry entry = entryFromBytes(bytes);
+    entry.recordIndex = recordIndex;
+    const bool keyChanged = unitKeyOf(entry) != unitKeyOf(entries_[static_cast<std::size_t>(recordIndex)]);
+    entries_[static_cast<std::size_t>(recordIndex)] = entry;
+    if (keyChanged)
+        rebuildKeyIndex();
+    return entry;
+}
+
+void DeviceListStore::writeAt(int recordIndex, const TDeviceEntry& entry)
+{
+    requireIndex(recordIndex, "write");
+    TDeviceEntry stored = entry;
+    stored.recordIndex = recordIndex;
+    file_.WriteRecordAt(entryBytes(stored), recordIndex);
+    const bool keyChanged = unitKeyOf(stored) != unitKeyOf(entries_[static_cast<std::size_t>(recordIndex)]);
+    entries_[static_cast<std::size_t>(recordIndex)] = stored;
+    if (keyChanged)
+        rebuildKeyIndex();
+}
+
+int DeviceListStore::append(const TDeviceEntry& entry)
+{
+    const int index = count();
+    TDeviceEntry stored = entry;
+    stored.recordIndex = index;
+    file_.AppendRecord(entryBytes(stored));
+    entries_.push_back(stored);
+    keyIndex_.emplace(unitKeyOf(stored), index);
+    return index;
+}
+
+void DeviceListStore::deleteAt(int recordIndex)
+{
+    requireIndex(recordIndex, "delete");
+    file_.DeleteRecord(recordIndex);
+    ReloadDeviceList();
+}
+
+bool DeviceListStore::clear()
+{
+    file_.close();
+    const QFileInfo info(path_);
+    if (info.exists() || info.isSymLink()) {
+        QFile old(path_);
+        if (!old.remove()) {
+            const QString reason = old.errorString();
+            LoadDeviceList();
+            throw StorageError(QStringLiteral("%1: cannot delete the list file: %2").arg(path_, reason).toStdString());
+        }
+    }
+    return LoadDeviceList();
+}
+
+MergeResult DeviceListStore::mergeDiscovered(std::string_view unitName, std::string_view addressText,
+                                             const UnitKey& key)
+{
+    const int known = findByKey(key);
+    if (known >= 0) {
+        TDeviceEntry entry = entries_[static_cast<std::size_t>(known)];
+        setText(entry.unitName, unitName);
+        setText(entry.addressText, addressText);
+        writeAt(known, entry);
+        return {known, false};
+    }
+    TDeviceEntry entry = zeroEntry();
+    setUnitKey(entry, key);
+    setText(entry.unitName, unitName);
+    setText(entry.addressText, addressText);
+    entry.newMark = 1;
+    entry.rebootMark = 0;
+    return {append(entry), true};
+}
+
+void DeviceListStore::requireIndex(int recordIndex, const char* operation) const
+{
+    if (recordIndex < 0 || recordIndex >= count())
+        throw StorageError(QStringLiteral("%1: cannot %2 entry %3: the list holds %4 entries")
+                               .arg(path_, QLatin1String(operation))
+                               .arg(recordIndex)
+                               .arg(count())
+                               .toStdString());
+}
+
+void DeviceListStore::rebuildKeyIndex()
+{
+    keyIndex_.clear();
+    keyIndex_.reserve(entries_.size());
+    // emplace keeps the first index it sees for a key: the lowest.
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        keyIndex_.emplace(unitKeyOf(entries_[i]), static_cast<int>(i));
+}
+
+} // namespace relvo

@@ -1,0 +1,121 @@
+#pragma once
+// The device list: the Relvo units the program knows (TDeviceEntry), kept in the enciphered list file and
+// mirrored in memory by DeviceListStore, through which the window, discovery, the control session and the
+// upload change it.
+
+#include "storage/record_file.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace relvo {
+
+#pragma pack(push, 1)
+
+// One known unit; the same 91 bytes in memory and (enciphered) in the list file.
+struct TDeviceEntry {
+    std::int32_t recordIndex; // the entry's position in the file; set on load, never trusted from the file
+    std::uint8_t unitKey[6];
+    char unitName[21];
+    char addressText[16];
+    char loginName[21];
+    char loginPassword[21];
+    std::uint8_t newMark;    // 1: added and not clicked since
+    std::uint8_t rebootMark; // 1: restart-only settings uploaded, not rebooted since
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(TDeviceEntry) == kEntryLength);
+static_assert(offsetof(TDeviceEntry, recordIndex) == 0 && offsetof(TDeviceEntry, unitKey) == kEntryKeyOffset &&
+              offsetof(TDeviceEntry, unitName) == 10 && offsetof(TDeviceEntry, addressText) == 31 &&
+              offsetof(TDeviceEntry, loginName) == 47 && offsetof(TDeviceEntry, loginPassword) == 68 &&
+              offsetof(TDeviceEntry, newMark) == 89 && offsetof(TDeviceEntry, rebootMark) == 90);
+static_assert(sizeof(TDeviceEntry::unitKey) == kEntryKeyLength);
+
+using TzBXArray = std::vector<TDeviceEntry>;
+using UnitKey = EntryKey;
+
+inline constexpr char kDeviceListFileName[] = "zBXList.zbxData";
+// Shown after kRecordFileOpenFailedText when the list file can be neither opened nor created.
+inline constexpr char kDeviceListOpenFailedText[] = "Could not open the Strandix list";
+
+// An entry with every byte zero.
+TDeviceEntry zeroEntry();
+UnitKey unitKeyOf(const TDeviceEntry& entry);
+void setUnitKey(TDeviceEntry& entry, const UnitKey& key);
+EntryBytes entryBytes(const TDeviceEntry& entry);
+TDeviceEntry entryFromBytes(const EntryBytes& bytes);
+
+// Where the list lives unless the caller says otherwise: the application-data folder, file "zBXList.zbxData".
+QString defaultDeviceListPath();
+
+struct MergeResult {
+    int index;  // where the unit's entry is now
+    bool added; // true when the unit was new to the list
+};
+
+// Owns the open list file and the entries in file order. Entry i always has recordIndex i. Every change goes to
+// the file first and to memory only when the file took it, so the two never disagree. File failures throw
+// StorageError; indexes outside the list throw StorageError too and change nothing.
+class DeviceListStore {
+public:
+    explicit DeviceListStore(QString path);
+    DeviceListStore(const DeviceListStore&) = delete;
+    DeviceListStore& operator=(const DeviceListStore&) = delete;
+
+    const QString& path() const { return path_; }
+
+    // Opens the list file (creating it, and its folder, when missing) and reads every entry. False when the file
+    // can be neither opened nor created: the list is then empty and lastError() says why.
+    bool LoadDeviceList();
+    // Reads every entry of the open file again.
+    void ReloadDeviceList();
+    bool isOpen() const { return file_.isOpen(); }
+    const QString& lastError() const { return lastError_; }
+    // Bytes after the last whole record at the last (re)load: a damaged file, see RecordFile.
+    std::int64_t partialTailBytes() const { return partialTail_; }
+
+    const TzBXArray& entries() const { return entries_; }
+    int count() const { return static_cast<int>(entries_.size()); }
+    const TDeviceEntry& at(int recordIndex) const;
+
+    // The lowest index whose unitKey is key, or -1 (the file's FindRecordByKey answer, from memory).
+    int findByKey(const UnitKey& key) const;
+    // Reads entry recordIndex from the file again and returns it.
+    TDeviceEntry readAt(int recordIndex);
+    // Overwrites entry recordIndex (its recordIndex field is set to that index).
+    void writeAt(int recordIndex, const TDeviceEntry& entry);
+    // Adds an entry at the end and returns its index.
+    int append(const TDeviceEntry& entry);
+    // Removes an entry; later entries move down by one.
+    void deleteAt(int recordIndex);
+    // Closes and deletes the list file and starts an empty one. False when the new file cannot be opened (see
+    // LoadDeviceList); throws StorageError, with the old list loaded again, when the file cannot be deleted.
+    bool clear();
+
+    // A discovery answer: an existing key gets unitName and addressText replaced (login, password and marks
+    // stay); a new key is appended as a zeroed entry with newMark 1.
+    MergeResult mergeDiscovered(std::string_view unitName, std::string_view addressText, const UnitKey& key);
+
+private:
+    struct KeyHash {
+        std::size_t operator()(const UnitKey& key) const;
+    };
+    void requireIndex(int recordIndex, const char* operation) const;
+    void rebuildKeyIndex();
+
+    QString path_;
+    RecordFile file_;
+    QString lastError_;
+    std::int64_t partialTail_ = 0;
+    TzBXArray entries_;
+    std::unordered_map<UnitKey, int, KeyHash> keyIndex_; // key -> lowest index holding it
+};
+
+} // namespace relvo

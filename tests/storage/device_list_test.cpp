@@ -1,0 +1,356 @@
+#include "storage/device_list.h"
+
+#include "model/text_field.h"
+#include "storage/block_cipher.h"
+#include "storage/storage_error.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include <string>
+#include <vector>
+
+namespace relvo {
+namespace {
+
+UnitKey key(std::uint8_t seed)
+{
+    return {seed, 0x11, 0x22, 0x33, 0x44, static_cast<std::uint8_t>(seed ^ 0xFF)};
+}
+
+TDeviceEntry unit(std::uint8_t seed, const char* name, const char* address)
+{
+    TDeviceEntry e = zeroEntry();
+    setUnitKey(e, key(seed));
+    setText(e.unitName, name);
+    setText(e.addressText, address);
+    return e;
+}
+
+std::vector<std::string> names(const DeviceListStore& store)
+{
+    std::vector<std::string> out;
+    for (const TDeviceEntry& e : store.entries())
+        out.push_back(textOf(e.unitName));
+    return out;
+}
+
+void expectIndexesArePositions(const DeviceListStore& store)
+{
+    for (int i = 0; i < store.count(); ++i)
+        EXPECT_EQ(std::int32_t{store.at(i).recordIndex}, i);
+}
+
+// What a log-in and an upload leave in an entry: the credentials, newMark cleared, rebootMark set.
+void saveLoginAndMarks(DeviceListStore& store, int index, const char* user, const char* password)
+{
+    TDeviceEntry e = store.at(index);
+    setText(e.loginName, user);
+    setText(e.loginPassword, password);
+    e.newMark = 0;
+    e.rebootMark = 1;
+    store.writeAt(index, e);
+}
+
+class DeviceListTest : public test::TempDirTest {
+protected:
+    QString listPath() const { return path(QString::fromLatin1(kDeviceListFileName)); }
+
+    // A store loaded from listPath() holding units A, B, C (keys 1, 2, 3).
+    void loadThree(DeviceListStore& store)
+    {
+        ASSERT_TRUE(store.LoadDeviceList()) << store.lastError().toStdString();
+        store.append(unit(1, "A", "127.0.0.2"));
+        store.append(unit(2, "B", "127.0.0.3"));
+        store.append(unit(3, "C", "127.0.0.4"));
+    }
+};
+
+TEST_F(DeviceListTest, AMissingFileIsCreatedEmptyOwnerOnlyInAFolderMadeForIt)
+{
+    const QString nested = path(QStringLiteral("app/data/")) + QString::fromLatin1(kDeviceListFileName);
+    DeviceListStore store(nested);
+    ASSERT_TRUE(store.LoadDeviceList()) << store.lastError().toStdString();
+    EXPECT_TRUE(store.isOpen());
+    EXPECT_EQ(store.count(), 0);
+    EXPECT_EQ(store.findByKey(key(1)), -1);
+    EXPECT_EQ(QFileInfo(nested).size(), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(nested).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(DeviceListTest, AZeroByteFileLoadsAsAnEmptyList)
+{
+    writeAll(listPath(), QByteArray());
+    DeviceListStore store(listPath());
+    ASSERT_TRUE(store.LoadDeviceList());
+    EXPECT_EQ(store.count(), 0);
+    EXPECT_EQ(store.partialTailBytes(), 0);
+}
+
+TEST_F(DeviceListTest, AListPathThatCannotBeOpenedLeavesAnEmptyListAndTheThingInPlace)
+{
+    ASSERT_TRUE(QDir().mkpath(listPath()));
+    ASSERT_TRUE(QDir(listPath()).mkpath(QStringLiteral("kept")));
+    DeviceListStore store(listPath());
+    EXPECT_FALSE(store.LoadDeviceList());
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_EQ(store.count(), 0);
+    EXPECT_TRUE(store.lastError().contains(listPath())) << store.lastError().toStdString();
+    EXPECT_TRUE(QFileInfo(listPath() + QStringLiteral("/kept")).isDir());
+    EXPECT_STREQ(kDeviceListOpenFailedText, "Could not open the Strandix list");
+    EXPECT_THROW(store.append(unit(1, "A", "1.2.3.4")), StorageError);
+    EXPECT_EQ(store.count(), 0);
+}
+
+TEST_F(DeviceListTest, StoredRecordIndexesAreIgnoredOnLoad)
+{
+    {
+        RecordFile raw;
+        ASSERT_TRUE(raw.OpenRecordFile(listPath()));
+        for (std::int32_t stored : {999, -5, 0}) {
+            TDeviceEntry e = unit(static_cast<std::uint8_t>(stored & 0x7F), "x", "1.1.1.1");
+            e.recordIndex = stored;
+            raw.AppendRecord(entryBytes(e));
+        }
+    }
+    DeviceListStore store(listPath());
+    ASSERT_TRUE(store.LoadDeviceList());
+    ASSERT_EQ(store.count(), 3);
+    expectIndexesArePositions(store);
+}
+
+TEST_F(DeviceListTest, EveryEntryIsOneNinetySixByteRecordEndingInFiveZeroPlainBytes)
+{
+    DeviceListStore store(listPath());
+    loadThree(store);
+    const QByteArray stored = readAll(listPath());
+    ASSERT_EQ(stored.size(), 3 * 96);
+    std::vector<std::uint8_t> plain(stored.begin() + 96, stored.begin() + 192);
+    DecryptBuffer(plain, 96);
+    TDeviceEntry second = entryFromBytes(*reinterpret_cast<const EntryBytes*>(plain.data()));
+    EXPECT_EQ(textOf(second.unitName), "B");
+    EXPECT_EQ(std::int32_t{second.recordIndex}, 1);
+    EXPECT_EQ(std::vector<std::uint8_t>(plain.begin() + 91, plain.end()), std::vector<std::uint8_t>(5, 0));
+}
+
+TEST_F(DeviceListTest, DeletingKeepsTheOrderAndRenumbers)
+{
+    struct Case {
+        int deleted;
+        std::vector<std::string> remaining;
+    };
+    for (const Case& c : {Case{0, {"B", "C"}}, Case{1, {"A", "C"}}, Case{2, {"A", "B"}}}) {
+        QFile::remove(listPath());
+        DeviceListStore store(listPath());
+        loadThree(store);
+        store.deleteAt(c.deleted);
+        EXPECT_EQ(names(store), c.remaining) << c.deleted;
+        expectIndexesArePositions(store);
+        EXPECT_EQ(QFileInfo(listPath()).size(), 2 * 96);
+        DeviceListStore reopened(listPath());
+        ASSERT_TRUE(reopened.LoadDeviceList());
+        EXPECT_EQ(names(reopened), c.remaining) << c.deleted;
+    }
+}
+
+TEST_F(DeviceListTest, FindByKeyGivesTheLowestIndexAsTheFileSearchDoes)
+{
+    DeviceListStore store(listPath());
+    loadThree(store);
+    store.append(unit(2, "B again", "127.0.0.9"));
+    RecordFile file;
+    ASSERT_TRUE(file.OpenRecordFile(listPath()));
+    for (std::uint8_t seed : {1, 2, 3, 4})
+        EXPECT_EQ(store.findByKey(key(seed)), file.FindRecordByKey(key(seed))) << int(seed);
+    EXPECT_EQ(store.findByKey(key(2)), 1);
+    EXPECT_EQ(store.findByKey(key(4)), -1);
+
+    store.deleteAt(1);
+    EXPECT_EQ(store.findByKey(key(2)), 2);
+    EXPECT_EQ(file.FindRecordByKey(key(2)), 2);
+
+    // A key written over: the old key now leads nowhere, the new one to its entry.
+    TDeviceEntry e = store.at(0);
+    setUnitKey(e, key(9));
+    store.writeAt(0, e);
+    EXPECT_EQ(store.findByKey(key(1)), -1);
+    EXPECT_EQ(store.findByKey(key(9)), 0);
+    EXPECT_EQ(file.FindRecordByKey(key(9)), 0);
+}
+
+TEST_F(DeviceListTest, WritingTheLastEntryKeepsTheCountAndSurvivesReopening)
+{
+    DeviceListStore store(listPath());
+    loadThree(store);
+    saveLoginAndMarks(store, 2, "admin", "secret");
+    EXPECT_EQ(store.count(), 3);
+    EXPECT_EQ(QFileInfo(listPath()).size(), 3 * 96);
+
+    DeviceListStore reopened(listPath());
+    ASSERT_TRUE(reopened.LoadDeviceList());
+    const TDeviceEntry& back = reopened.at(2);
+    EXPECT_EQ(textOf(back.loginName), "admin");
+    EXPECT_EQ(textOf(back.loginPassword), "secret");
+    EXPECT_EQ(back.rebootMark, 1);
+    EXPECT_EQ(back.newMark, 0);
+    EXPECT_EQ(reopened.readAt(2).rebootMark, 1);
+}
+
+TEST_F(DeviceListTest, IndexesOutsideTheListAreRefusedAndChangeNothing)
+{
+    DeviceListStore store(listPath());
+    loadThree(store);
+    const TDeviceEntry e = unit(7, "Z", "1.2.3.4");
+    EXPECT_THROW(store.writeAt(3, e), StorageError);
+    EXPECT_THROW(store.writeAt(-1, e), StorageError);
+    EXPECT_THROW(store.deleteAt(3), StorageError);
+    EXPECT_THROW(store.readAt(-1), StorageError);
+    EXPECT_THROW(store.at(5), StorageError);
+    EXPECT_EQ(names(store), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(QFileInfo(listPath()).size(), 3 * 96);
+}
+
+TEST_F(DeviceListTest, MergingAKnownKeyRefreshesNameAndAddressOnly)
+{
+    DeviceListStore store(listPath());
+    loadThree(store);
+    saveLoginAndMarks(store, 1, "ops", "pw");
+
+    const MergeResult r = store.mergeDiscovered("Rack 7 strip", "127.0.0.77", key(2));
+    EXPECT_EQ(r.index, 1);
+    EXPECT_FALSE(r.added);
+    EXPECT_EQ(store.count(), 3);
+
+    DeviceListStore reopened(listPath());
+    ASSERT_TRUE(reopened.LoadDeviceList());
+    const TDeviceEntry& back = reopened.at(1);
+    EXPECT_EQ(textOf(back.unitName), "Rack 7 strip");
+    EXPECT_EQ(textOf(back.addressText), "127.0.0.77");
+    EXPECT_EQ(textOf(back.loginName), "ops");
+    EXPECT_EQ(textOf(back.loginPassword), "pw");
+    EXPECT_EQ(back.newMark, 0);
+    EXPECT_EQ(back.rebootMark, 1);
+    EXPECT_EQ(unitKeyOf(back), key(2));
+}
+
+TEST_F(DeviceListTest, MergingANewKeyAppendsAZeroedEntryMarkedNew)
+{
+    DeviceListStore store(listPath());
+    loadThree(store);
+    const MergeResult r = store.mergeDiscovered("A name longer than twenty", "127.0.0.200", key(42));
+    EXPECT_EQ(r.index, 3);
+    EXPECT_TRUE(r.added);
+    EXPECT_EQ(store.findByKey(key(42)), 3);
+    // The same unit answering again updates the entry it just got.
+    EXPECT_EQ(store.mergeDiscovered("Short", "127.0.0.201", key(42)).index, 3);
+
+    DeviceListStore reopened(listPath());
+    ASSERT_TRUE(reopened.LoadDeviceList());
+    ASSERT_EQ(reopened.count(), 4);
+    TDeviceEntry expected = zeroEntry();
+    expected.recordIndex = 3;
+    setUnitKey(expected, key(42));
+    setText(expected.unitName, "A name longer than twenty");
+    setText(expected.unitName, "Short");
+    setText(expected.addressText, "127.0.0.200");
+    setText(expected.addressText, "127.0.0.201");
+    expected.newMark = 1;
+    EXPECT_EQ(entryBytes(reopened.at(3)), entryBytes(expected));
+    EXPECT_EQ(textOf(reopened.at(3).unitName), "Short");
+}
+
+TEST_F(DeviceListTest, TextsWithoutATerminatorReadOnlyTheirOwnArray)
+{
+    TDeviceEntry e = zeroEntry();
+    std::memset(e.unitName, 'N', sizeof e.unitName);
+    std::memset(e.addressText, '9', sizeof e.addressText);
+    std::memset(e.loginName, 'L', sizeof e.loginName);
+    DeviceListStore store(listPath());
+    ASSERT_TRUE(store.LoadDeviceList());
+    store.append(e);
+    ASSERT_TRUE(store.LoadDeviceList());
+    EXPECT_EQ(textOf(store.at(0).unitName), std::string(21, 'N'));
+    EXPECT_EQ(textOf(store.at(0).addressText), std::string(16, '9'));
+    EXPECT_EQ(textOf(store.at(0).loginName), std::string(21, 'L'));
+}
+
+TEST_F(DeviceListTest, ClearLeavesAnEmptyOwnerOnlyFileAndAnEmptyList)
+{
+    DeviceListStore store(listPath());
+    loadThree(store);
+    ASSERT_TRUE(
+        QFile::setPermissions(listPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    ASSERT_TRUE(store.clear());
+    EXPECT_EQ(store.count(), 0);
+    EXPECT_EQ(store.findByKey(key(1)), -1);
+    EXPECT_TRUE(store.isOpen());
+    EXPECT_EQ(QFileInfo(listPath()).size(), 0);
+    EXPECT_EQ(QFile::permissions(listPath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    EXPECT_EQ(store.append(unit(5, "E", "127.0.0.5")), 0);
+}
+
+TEST_F(DeviceListTest, APartialTailIsReportedKeptAndNeverCutAway)
+{
+    {
+        DeviceListStore store(listPath());
+        loadThree(store);
+    }
+    const QByteArray tail(50, '\x33');
+    {
+        QFile raw(listPath());
+        ASSERT_TRUE(raw.open(QIODevice::Append));
+        ASSERT_EQ(raw.write(tail), 50);
+    }
+    DeviceListStore store(listPath());
+    ASSERT_TRUE(store.LoadDeviceList());
+    EXPECT_EQ(names(store), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(store.partialTailBytes(), 50);
+
+    store.mergeDiscovered("D", "127.0.0.5", key(4));
+    store.deleteAt(0);
+    EXPECT_EQ(names(store), (std::vector<std::string>{"B", "C", "D"}));
+    EXPECT_EQ(QFileInfo(listPath()).size(), 3 * 96 + 50);
+    EXPECT_EQ(readAll(listPath()).right(50), tail);
+
+    DeviceListStore reopened(listPath());
+    ASSERT_TRUE(reopened.LoadDeviceList());
+    EXPECT_EQ(names(reopened), (std::vector<std::string>{"B", "C", "D"}));
+    expectIndexesArePositions(reopened);
+}
+
+TEST_F(DeviceListTest, ReadAtTakesTheEntryFromTheFileAgain)
+{
+    DeviceListStore store(listPath());
+    loadThree(store);
+    {
+        RecordFile other;
+        ASSERT_TRUE(other.OpenRecordFile(listPath()));
+        other.WriteRecordAt(entryBytes(unit(8, "changed", "127.0.0.8")), 1);
+    }
+    EXPECT_EQ(textOf(store.at(1).unitName), "B");
+    const TDeviceEntry fresh = store.readAt(1);
+    EXPECT_EQ(textOf(fresh.unitName), "changed");
+    EXPECT_EQ(std::int32_t{fresh.recordIndex}, 1);
+    EXPECT_EQ(store.findByKey(key(8)), 1);
+    EXPECT_EQ(store.findByKey(key(2)), -1);
+}
+
+TEST(DeviceListPath, DefaultsToTheApplicationDataFolder)
+{
+    const QString expected = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                                 .filePath(QStringLiteral("zBXList.zbxData"));
+    EXPECT_EQ(defaultDeviceListPath(), expected);
+}
+
+} // namespace
+} // namespace relvo
