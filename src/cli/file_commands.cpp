@@ -1,21 +1,174 @@
 // Commands on configuration files: new, show, convert.
 #include "cli/commands.h"
 
+#include "model/catalogue.h"
+#include "model/factory_defaults.h"
+#include "storage/config_file.h"
+#include "storage/config_json.h"
+#include "storage/storage_error.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
 namespace relvo::cli {
 
-int cmdNew(const QStringList&, CliIo& io)
+namespace {
+
+// The words of a file command: its positional arguments and the file named by -o.
+struct FileArgs {
+    QStringList positional;
+    std::optional<QString> output;
+};
+
+// Splits the arguments; on a malformed line prints one usage line and gives nothing.
+std::optional<FileArgs> parseFileArgs(const QStringList& args, const char* command, const char* synopsis,
+                                      int positionalCount, bool wantsOutput, CliIo& io)
 {
-    return fail(io, QStringLiteral("new: not available in this build"));
+    const auto usage = [&](const QString& what) {
+        fail(io,
+             QStringLiteral("%1: %2 (usage: relvoctl %3)").arg(QLatin1String(command), what, QLatin1String(synopsis)),
+             kExitUsage);
+        return std::nullopt;
+    };
+    FileArgs parsed;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& word = args[i];
+        if (wantsOutput && (word == QLatin1String("-o") || word == QLatin1String("--output"))) {
+            if (i + 1 >= args.size())
+                return usage(QStringLiteral("%1 needs a file name").arg(word));
+            if (parsed.output)
+                return usage(QStringLiteral("only one output file can be given"));
+            parsed.output = args[++i];
+        } else if (word.startsWith(QLatin1Char('-')) && word.size() > 1) {
+            return usage(QStringLiteral("unknown option \"%1\"").arg(word));
+        } else {
+            parsed.positional << word;
+        }
+    }
+    if (parsed.positional.size() != positionalCount)
+        return usage(parsed.positional.isEmpty() ? QStringLiteral("missing argument")
+                                                 : QStringLiteral("too many arguments"));
+    if (wantsOutput && !parsed.output)
+        return usage(QStringLiteral("missing -o FILE"));
+    if (wantsOutput && parsed.output->isEmpty())
+        return usage(QStringLiteral("the output file name is empty"));
+    return parsed;
 }
 
-int cmdShow(const QStringList&, CliIo& io)
+// Runs a command body; a storage or any other failure becomes one line on stderr and a failed status.
+int guarded(CliIo& io, const char* command, const std::function<int()>& body)
 {
-    return fail(io, QStringLiteral("show: not available in this build"));
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        return fail(io, QStringLiteral("%1: %2").arg(QLatin1String(command), QString::fromStdString(e.what())));
+    }
 }
 
-int cmdConvert(const QStringList&, CliIo& io)
+QString quoted(const QString& file)
 {
-    return fail(io, QStringLiteral("convert: not available in this build"));
+    return QLatin1Char('"') + file + QLatin1Char('"');
+}
+
+void note(CliIo& io, const QString& text)
+{
+    io.err << "relvoctl: note: " << text << Qt::endl;
+}
+
+// Tells what happened to a file on its way in: the layout it was converted from, and a lost tail.
+void noteOpening(CliIo& io, const QString& file, const OpenedConfig& opened)
+{
+    if (opened.layout == ConfigLayout::Version130)
+        note(io, QStringLiteral("%1 is a version 1.30 file, converted to the 1.60 layout").arg(quoted(file)));
+    else if (opened.layout == ConfigLayout::Older)
+        note(io, QStringLiteral("%1 has the older layout (version text \"%2\"), converted to the 1.60 layout")
+                     .arg(quoted(file), QString::fromLatin1(opened.versionText.c_str())));
+    if (opened.tailLost)
+        note(io, QStringLiteral("%1: %2").arg(quoted(file), lostTailNote(opened)));
+}
+
+// A catalogue entry named by its model name or its number 0..15.
+const CatalogueEntry* modelNamed(const QString& text)
+{
+    bool isNumber = false;
+    const int key = text.toInt(&isNumber);
+    if (isNumber)
+        return catalogueEntry(key);
+    return catalogueEntryByName(text.toStdString());
+}
+
+QString catalogueNames()
+{
+    QStringList names;
+    for (const auto& e : kCatalogue)
+        names << QString::fromLatin1(e.modelName.data(), static_cast<qsizetype>(e.modelName.size()));
+    return names.join(QStringLiteral(", "));
+}
+
+LocalClock localClockNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return {now.date().year(), now.date().month(), now.date().day(), now.time().hour(), now.time().minute()};
+}
+
+} // namespace
+
+int cmdNew(const QStringList& args, CliIo& io)
+{
+    const auto parsed = parseFileArgs(args, "new", "new MODEL -o FILE", 1, true, io);
+    if (!parsed)
+        return kExitUsage;
+    const CatalogueEntry* model = modelNamed(parsed->positional.first());
+    if (!model)
+        return fail(io,
+                    QStringLiteral("new: unknown model \"%1\"; give a number 0 to 15 or one of: %2")
+                        .arg(parsed->positional.first(), catalogueNames()),
+                    kExitUsage);
+    return guarded(io, "new", [&] {
+        TConfigRecord rec = newConfiguration(model->key, localClockNow());
+        WriteConfigFile(*parsed->output, rec);
+        io.out << "wrote " << quoted(*parsed->output) << ": a new "
+               << QString::fromLatin1(model->modelName.data(), static_cast<qsizetype>(model->modelName.size()))
+               << " configuration, version " << kCurrentFileVersion << Qt::endl;
+        return kExitOk;
+    });
+}
+
+int cmdShow(const QStringList& args, CliIo& io)
+{
+    const auto parsed = parseFileArgs(args, "show", "show FILE", 1, false, io);
+    if (!parsed)
+        return kExitUsage;
+    const QString file = parsed->positional.first();
+    return guarded(io, "show", [&] {
+        const OpenedConfig opened = readConfigFile(file);
+        const TConfigRecord rec = openedRecord(opened);
+        noteOpening(io, file, opened);
+        io.out << QJsonDocument(configToJson(rec)).toJson(QJsonDocument::Indented);
+        io.out.flush();
+        return kExitOk;
+    });
+}
+
+int cmdConvert(const QStringList& args, CliIo& io)
+{
+    const auto parsed = parseFileArgs(args, "convert", "convert IN -o OUT", 1, true, io);
+    if (!parsed)
+        return kExitUsage;
+    const QString in = parsed->positional.first();
+    return guarded(io, "convert", [&] {
+        const OpenedConfig opened = readConfigFile(in);
+        TConfigRecord rec = openedRecord(opened);
+        WriteConfigFile(*parsed->output, rec);
+        noteOpening(io, in, opened);
+        io.out << "wrote " << quoted(*parsed->output) << ": " << quoted(in) << " (" << layoutName(opened.layout)
+               << ") saved as version " << kCurrentFileVersion << Qt::endl;
+        return kExitOk;
+    });
 }
 
 } // namespace relvo::cli
