@@ -1,0 +1,171 @@
+#include "cli/list_support.h"
+
+#include "model/text_field.h"
+
+#include <exception>
+
+namespace relvo::cli {
+
+namespace {
+
+// The longest user name or password a request block and a list entry can carry.
+constexpr qsizetype kMaxCredentialLength = sizeof(TDeviceEntry::loginName) - 1;
+static_assert(sizeof(TDeviceEntry::loginName) == sizeof(TDeviceEntry::loginPassword));
+
+int usage(CliIo& io, const char* command, const QString& what)
+{
+    return fail(io, QStringLiteral("%1: %2").arg(QLatin1String(command), what), kExitUsage);
+}
+
+} // namespace
+
+bool takeOptionValue(QStringList& args, std::initializer_list<const char*> names, std::optional<QString>& value,
+                     CliIo& io, const char* command)
+{
+    bool seen = false;
+    for (qsizetype i = 0; i < args.size();) {
+        const QString word = args[i];
+        const char* matched = nullptr;
+        std::optional<QString> found;
+        for (const char* name : names) {
+            const QLatin1String option(name);
+            if (word == option) {
+                matched = name;
+                if (i + 1 >= args.size()) {
+                    usage(io, command, QStringLiteral("%1 needs a value").arg(option));
+                    return false;
+                }
+                found = args[i + 1];
+                args.remove(i, 2);
+                break;
+            }
+            if (word.startsWith(option + QLatin1Char('='))) {
+                matched = name;
+                found = word.mid(option.size() + 1);
+                args.remove(i, 1);
+                break;
+            }
+        }
+        if (!matched) {
+            // After "--" everything is an operand of the command, never one of its options.
+            if (word == QLatin1String("--"))
+                break;
+            ++i;
+            continue;
+        }
+        if (seen) {
+            usage(io, command, QStringLiteral("%1 is given more than once").arg(QLatin1String(matched)));
+            return false;
+        }
+        seen = true;
+        value = std::move(found);
+    }
+    return true;
+}
+
+std::optional<QString> takeListFile(QStringList& args, CliIo& io, const char* command)
+{
+    std::optional<QString> file;
+    if (!takeOptionValue(args, {"--list"}, file, io, command))
+        return std::nullopt;
+    if (file && file->isEmpty()) {
+        usage(io, command, QStringLiteral("the device list file name is empty"));
+        return std::nullopt;
+    }
+    if (file)
+        return file;
+    if (!io.listFile.isEmpty())
+        return io.listFile;
+    return defaultDeviceListPath();
+}
+
+std::unique_ptr<DeviceListStore> openDeviceList(const QString& path, CliIo& io, const char* command)
+{
+    auto list = std::make_unique<DeviceListStore>(path);
+    try {
+        if (list->LoadDeviceList())
+            return list;
+        fail(io, QStringLiteral("%1: %2 (%3)")
+                     .arg(QLatin1String(command), QLatin1String(kDeviceListOpenFailedText), list->lastError()));
+    } catch (const std::exception& e) {
+        fail(io, QStringLiteral("%1: %2 (%3)")
+                     .arg(QLatin1String(command), QLatin1String(kDeviceListOpenFailedText),
+                          QString::fromStdString(e.what())));
+    }
+    return nullptr;
+}
+
+int findEntryByAddress(const DeviceListStore& list, const QString& host)
+{
+    const std::string wanted = host.toStdString();
+    for (int i = 0; i < list.count(); ++i)
+        if (textOf(list.at(i).addressText) == wanted)
+            return i;
+    return -1;
+}
+
+bool takeCredentialOptions(QStringList& args, CredentialOptions& options, CliIo& io, const char* command)
+{
+    return takeOptionValue(args, {"-u", "--user"}, options.loginName, io, command) &&
+           takeOptionValue(args, {"-p", "--password"}, options.loginPassword, io, command);
+}
+
+std::optional<Credentials> resolveCredentials(const CredentialOptions& given, const DeviceListStore* list,
+                                              const QString& host, CliIo& io, const char* command)
+{
+    std::optional<QString> savedName;
+    std::optional<QString> savedPassword;
+    if (list) {
+        const int index = findEntryByAddress(*list, host);
+        if (index >= 0) {
+            const TDeviceEntry& entry = list->at(index);
+            const QString name = QString::fromStdString(textOf(entry.loginName));
+            if (!name.isEmpty()) {
+                savedName = name;
+                savedPassword = QString::fromStdString(textOf(entry.loginPassword));
+            }
+        }
+    }
+    Credentials chosen;
+    if (given.loginName)
+        chosen.loginName = *given.loginName;
+    else if (savedName)
+        chosen.loginName = *savedName;
+    else {
+        fail(io, QStringLiteral("%1: no user name for %2: give -u NAME -p PASSWORD or save them in the device list")
+                     .arg(QLatin1String(command), host));
+        return std::nullopt;
+    }
+    if (given.loginPassword)
+        chosen.loginPassword = *given.loginPassword;
+    else if (savedName && chosen.loginName == *savedName)
+        chosen.loginPassword = *savedPassword;
+    else {
+        fail(io, QStringLiteral("%1: no saved password for user \"%2\" at %3: give -p PASSWORD")
+                     .arg(QLatin1String(command), chosen.loginName, host));
+        return std::nullopt;
+    }
+    if (chosen.loginName.isEmpty()) {
+        fail(io, QStringLiteral("%1: the user name is empty").arg(QLatin1String(command)));
+        return std::nullopt;
+    }
+    if (chosen.loginName.toUtf8().size() > kMaxCredentialLength ||
+        chosen.loginPassword.toUtf8().size() > kMaxCredentialLength) {
+        fail(io, QStringLiteral("%1: a user name or password holds at most %2 characters")
+                     .arg(QLatin1String(command))
+                     .arg(kMaxCredentialLength));
+        return std::nullopt;
+    }
+    return chosen;
+}
+
+int runGuarded(CliIo& io, const char* command, const std::function<int()>& body)
+{
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        return fail(io, QStringLiteral("%1: %2").arg(QLatin1String(command), QString::fromStdString(e.what())));
+    }
+}
+
+} // namespace relvo::cli

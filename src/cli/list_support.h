@@ -1,0 +1,58 @@
+#pragma once
+// What every relvoctl command that works with the device list shares: choosing and opening the list file,
+// finding a unit's entry by address, and choosing the credentials to log in with.
+
+#include "cli/cli_io.h"
+#include "storage/device_list.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+
+namespace relvo::cli {
+
+// Takes every "NAME VALUE" and "NAME=VALUE" word (NAME any of names) out of args and stores the value. False,
+// after printing one usage line, when the value is missing or the option is given twice. Absent: value untouched.
+bool takeOptionValue(QStringList& args, std::initializer_list<const char*> names, std::optional<QString>& value,
+                     CliIo& io, const char* command);
+
+// Takes "--list FILE" out of args and returns the list file the command uses: FILE when given, else io.listFile
+// when set, else defaultDeviceListPath(). Nothing (usage line printed) when --list is malformed.
+std::optional<QString> takeListFile(QStringList& args, CliIo& io, const char* command);
+
+// Opens (creating when missing) and loads the list file. Nothing, after one clear line naming the file, when it
+// can be neither opened nor created or cannot be read.
+std::unique_ptr<DeviceListStore> openDeviceList(const QString& path, CliIo& io, const char* command);
+
+// The lowest index whose addressText is exactly host, or -1.
+int findEntryByAddress(const DeviceListStore& list, const QString& host);
+
+// The -u/--user NAME and -p/--password PASSWORD options of a command that logs in.
+struct CredentialOptions {
+    std::optional<QString> loginName;
+    std::optional<QString> loginPassword;
+};
+
+// Takes -u/--user and -p/--password out of args. False (usage line printed) when malformed.
+bool takeCredentialOptions(QStringList& args, CredentialOptions& options, CliIo& io, const char* command);
+
+struct Credentials {
+    QString loginName;
+    QString loginPassword;
+};
+
+// The credentials to log in to host with. Each of the two comes from its option when given, else from the list
+// entry whose addressText is host (list may be null). A saved password is used only together with its own saved
+// user name, never for a different -u. Nothing, after one clear line, when a user name or password is still
+// missing or longer than the 20 characters a request can carry.
+std::optional<Credentials> resolveCredentials(const CredentialOptions& given, const DeviceListStore* list,
+                                              const QString& host, CliIo& io, const char* command);
+
+// Runs a command body; a storage error or any other exception becomes one line on stderr and kExitFailed.
+int runGuarded(CliIo& io, const char* command, const std::function<int()>& body);
+
+} // namespace relvo::cli
