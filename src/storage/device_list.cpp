@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <type_traits>
@@ -56,11 +58,66 @@ QString defaultDeviceListPath()
     return folder.isEmpty() ? name : QDir(folder).filePath(name);
 }
 
-std::size_t DeviceListStore::KeyHash::operator()(const UnitKey& key) const
+void UnitKeyIndex::reset(std::size_t entries)
+{
+    slots_.clear();
+    used_ = 0;
+    resize(std::bit_ceil(std::max<std::size_t>(64, entries * 2)));
+}
+
+std::uint64_t UnitKeyIndex::packed(const UnitKey& key)
 {
     std::uint64_t v = 0;
     std::memcpy(&v, key.data(), key.size());
-    return std::hash<std::uint64_t>{}(v);
+    return v;
+}
+
+std::size_t UnitKeyIndex::home(std::uint64_t key) const
+{
+    // Fibonacci hashing: the top bits of the product spread keys that differ in any byte.
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+}
+
+void UnitKeyIndex::resize(std::size_t size)
+{
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot{0, -1});
+    shift_ = 64 - std::countr_zero(size);
+    for (const Slot& s : old) {
+        if (s.index < 0)
+            continue;
+        std::size_t i = home(s.key);
+        while (slots_[i].index >= 0)
+            i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = s;
+    }
+}
+
+void UnitKeyIndex::addIfAbsent(const UnitKey& key, int index)
+{
+    // At most half full, so a probe always meets an empty slot soon.
+    if ((used_ + 1) * 2 > slots_.size())
+        resize(std::max<std::size_t>(64, slots_.size() * 2));
+    const std::uint64_t k = packed(key);
+    std::size_t i = home(k);
+    while (slots_[i].index >= 0) {
+        if (slots_[i].key == k)
+            return;
+        i = (i + 1) & (slots_.size() - 1);
+    }
+    slots_[i] = Slot{k, index};
+    ++used_;
+}
+
+int UnitKeyIndex::find(const UnitKey& key) const
+{
+    if (slots_.empty())
+        return -1;
+    const std::uint64_t k = packed(key);
+    for (std::size_t i = home(k); slots_[i].index >= 0; i = (i + 1) & (slots_.size() - 1))
+        if (slots_[i].key == k)
+            return slots_[i].index;
+    return -1;
 }
 
 DeviceListStore::DeviceListStore(QString path) : path_(std::move(path)) {}
@@ -75,7 +132,7 @@ bool DeviceListStore::LoadDeviceList()
 {
     file_.close();
     entries_.clear();
-    keyIndex_.clear();
+    keyIndex_.reset(0);
     partialTail_ = 0;
     lastError_.clear();
     // The application-data folder does not exist before the first run; if it cannot be made, opening says why.
@@ -90,14 +147,9 @@ bool DeviceListStore::LoadDeviceList()
 
 void DeviceListStore::ReloadDeviceList()
 {
-    const std::vector<EntryBytes> records = file_.ReadAllRecords();
-    TzBXArray fresh;
-    fresh.reserve(records.size());
-    for (const EntryBytes& bytes : records) {
-        TDeviceEntry entry = entryFromBytes(bytes);
-        entry.recordIndex = static_cast<std::int32_t>(fresh.size());
-        fresh.push_back(entry);
-    }
+    TzBXArray fresh = file_.ReadAllRecordsAs<TDeviceEntry>();
+    for (std::size_t i = 0; i < fresh.size(); ++i)
+        fresh[i].recordIndex = static_cast<std::int32_t>(i);
     partialTail_ = file_.partialTailBytes();
     entries_ = std::move(fresh);
     rebuildKeyIndex();
@@ -105,8 +157,7 @@ void DeviceListStore::ReloadDeviceList()
 
 int DeviceListStore::findByKey(const UnitKey& key) const
 {
-    const auto it = keyIndex_.find(key);
-    return it == keyIndex_.end() ? -1 : it->second;
+    return keyIndex_.find(key);
 }
 
 TDeviceEntry DeviceListStore::readAt(int recordIndex)
@@ -142,7 +193,7 @@ int DeviceListStore::append(const TDeviceEntry& entry)
     stored.recordIndex = index;
     file_.AppendRecord(entryBytes(stored));
     entries_.push_back(stored);
-    keyIndex_.emplace(unitKeyOf(stored), index);
+    keyIndex_.addIfAbsent(unitKeyOf(stored), index);
     return index;
 }
 
@@ -200,11 +251,10 @@ void DeviceListStore::requireIndex(int recordIndex, const char* operation) const
 
 void DeviceListStore::rebuildKeyIndex()
 {
-    keyIndex_.clear();
-    keyIndex_.reserve(entries_.size());
-    // emplace keeps the first index it sees for a key: the lowest.
+    keyIndex_.reset(entries_.size());
+    // In index order, so each key keeps the first (lowest) index it is seen at.
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        keyIndex_.emplace(unitKeyOf(entries_[i]), static_cast<int>(i));
+        keyIndex_.addIfAbsent(unitKeyOf(entries_[i]), static_cast<int>(i));
 }
 
 } // namespace relvo

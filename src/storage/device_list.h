@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace relvo {
@@ -54,6 +53,31 @@ TDeviceEntry entryFromBytes(const EntryBytes& bytes);
 
 // Where the list lives unless the caller says otherwise: the application-data folder, file "zBXList.zbxData".
 QString defaultDeviceListPath();
+
+// Unit key -> the lowest entry index holding it. Open addressing in one flat table: building it for a large list
+// costs no allocation per entry.
+class UnitKeyIndex {
+public:
+    // Empties the index and sizes it for entries keys, so building it never regrows.
+    void reset(std::size_t entries);
+    // Records index for key unless the key is already recorded (entries are added in index order).
+    void addIfAbsent(const UnitKey& key, int index);
+    // The recorded index, or -1.
+    int find(const UnitKey& key) const;
+
+private:
+    struct Slot {
+        std::uint64_t key;
+        std::int32_t index; // -1: empty
+    };
+    static std::uint64_t packed(const UnitKey& key);
+    std::size_t home(std::uint64_t key) const;
+    void resize(std::size_t size);
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+    int shift_ = 64;
+};
 
 struct MergeResult {
     int index;  // where the unit's entry is now
@@ -104,9 +128,6 @@ public:
     MergeResult mergeDiscovered(std::string_view unitName, std::string_view addressText, const UnitKey& key);
 
 private:
-    struct KeyHash {
-        std::size_t operator()(const UnitKey& key) const;
-    };
     void requireIndex(int recordIndex, const char* operation) const;
     void rebuildKeyIndex();
 
@@ -115,7 +136,7 @@ private:
     QString lastError_;
     std::int64_t partialTail_ = 0;
     TzBXArray entries_;
-    std::unordered_map<UnitKey, int, KeyHash> keyIndex_; // key -> lowest index holding it
+    UnitKeyIndex keyIndex_;
 };
 
 } // namespace relvo

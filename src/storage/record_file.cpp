@@ -179,11 +179,8 @@ std::int64_t RecordFile::FindRecordByKey(const EntryKey& key)
     return -1;
 }
 
-std::vector<EntryBytes> RecordFile::ReadAllRecords()
+void RecordFile::readAllInto(std::uint8_t* out, std::int64_t count)
 {
-    requireEntryRecords("read the records");
-    const std::int64_t count = recordCount();
-    std::vector<EntryBytes> entries(static_cast<std::size_t>(count));
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min(count, kChunkRecords) * recordSize_));
     const QString what = QStringLiteral("cannot read the records");
     seekBytes(0, what);
@@ -194,11 +191,10 @@ std::vector<EntryBytes> RecordFile::ReadAllRecords()
         // The file is one run of whole blocks, so one call deciphers every record of the chunk.
         DecryptBuffer(std::span(chunk.data(), static_cast<std::size_t>(bytes)), static_cast<std::int32_t>(bytes));
         for (std::int64_t i = 0; i < n; ++i)
-            std::memcpy(entries[static_cast<std::size_t>(first + i)].data(), chunk.data() + i * recordSize_,
+            std::memcpy(out + (first + i) * static_cast<std::int64_t>(kEntryLength), chunk.data() + i * recordSize_,
                         kEntryLength);
         first += n;
     }
-    return entries;
 }
 
 void RecordFile::WriteBlock(std::span<const std::uint8_t> data, std::int64_t length)

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace relvo {
@@ -76,7 +77,16 @@ public:
     // The lowest record number whose key is key, or -1. Leaves the position after the last record looked at.
     std::int64_t FindRecordByKey(const EntryKey& key);
     // Every entry of the file, read in one pass; the position ends at the end of the file.
-    std::vector<EntryBytes> ReadAllRecords();
+    std::vector<EntryBytes> ReadAllRecords() { return ReadAllRecordsAs<EntryBytes>(); }
+    // The same, straight into the caller's entry type (any trivially copyable 91-byte type).
+    template <class Entry> std::vector<Entry> ReadAllRecordsAs()
+    {
+        static_assert(sizeof(Entry) == kEntryLength && std::is_trivially_copyable_v<Entry>);
+        requireEntryRecords("read the records");
+        std::vector<Entry> entries(static_cast<std::size_t>(recordCount()));
+        readAllInto(reinterpret_cast<std::uint8_t*>(entries.data()), static_cast<std::int64_t>(entries.size()));
+        return entries;
+    }
 
     // Enciphers the first length bytes of data (zero bytes up to the next whole block) and writes them as one
     // record of the current record size at the current position; the rest of the record is zero. The
@@ -90,6 +100,8 @@ private:
     [[noreturn]] void fail(const QString& what) const;
     void requireOpen(const char* operation) const;
     void requireEntryRecords(const char* operation) const;
+    // Reads count records from record 0 and puts the 91 entry bytes of each one after another at out.
+    void readAllInto(std::uint8_t* out, std::int64_t count);
     std::int64_t fileSize();
     void seekBytes(std::int64_t offset, const QString& what);
     void readExactly(std::uint8_t* data, std::int64_t length, const QString& what);

@@ -188,6 +188,31 @@ TEST_F(DeviceListTest, FindByKeyGivesTheLowestIndexAsTheFileSearchDoes)
     EXPECT_EQ(file.FindRecordByKey(key(9)), 0);
 }
 
+TEST_F(DeviceListTest, KeysStayFoundAtTheirLowestIndexAsTheListGrows)
+{
+    DeviceListStore store(listPath());
+    ASSERT_TRUE(store.LoadDeviceList());
+    // 600 entries over 400 keys: entries 400.. repeat keys 0..199, and the index regrows several times.
+    const auto keyNo = [](int k) {
+        return UnitKey{static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8), 7, 7, 7, 7};
+    };
+    for (int i = 0; i < 600; ++i) {
+        TDeviceEntry e = zeroEntry();
+        setUnitKey(e, keyNo(i % 400));
+        store.append(e);
+    }
+    for (int k = 0; k < 400; ++k)
+        ASSERT_EQ(store.findByKey(keyNo(k)), k) << k;
+    EXPECT_EQ(store.findByKey(keyNo(400)), -1);
+    store.deleteAt(5);
+    EXPECT_EQ(store.findByKey(keyNo(5)), 404);
+    EXPECT_EQ(store.findByKey(keyNo(6)), 5);
+    RecordFile file;
+    ASSERT_TRUE(file.OpenRecordFile(listPath()));
+    for (int k : {0, 5, 6, 199, 200, 399})
+        EXPECT_EQ(store.findByKey(keyNo(k)), file.FindRecordByKey(keyNo(k))) << k;
+}
+
 TEST_F(DeviceListTest, WritingTheLastEntryKeepsTheCountAndSurvivesReopening)
 {
     DeviceListStore store(listPath());
