@@ -219,8 +219,12 @@ OpenedConfig decodeConfigFile(const QByteArray& fileBytes, const QString& fileNa
 
 OpenedConfig readConfigFile(const QString& path)
 {
-    if (QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (info.isDir())
         throw StorageError("Could not open the configuration file " + quoted(path) + ": it is a folder");
+    // A pipe or a device could keep the read waiting for ever, or never end.
+    if (info.exists() && !info.isFile())
+        throw StorageError("Could not open the configuration file " + quoted(path) + ": it is not a regular file");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw StorageError("Could not open the configuration file " + quoted(path) + ": " +

@@ -461,11 +461,13 @@ TEST_F(ConfigFileTest, FilesThatAreNotConfigurationsAreRefusedAndLeftAlone)
     }
 }
 
-TEST_F(ConfigFileTest, MissingFilesAndFoldersAreRefused)
+TEST_F(ConfigFileTest, MissingFilesFoldersAndPipesAreRefused)
 {
     const QString folder = path("folder.zbxcfg");
     ASSERT_TRUE(QDir().mkdir(folder));
-    for (const QString& file : {path("missing.zbxcfg"), folder}) {
+    const QString pipe = path("pipe.zbxcfg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& file : {path("missing.zbxcfg"), folder, pipe}) {
         try {
             readConfigFile(file);
             ADD_FAILURE() << "read " << file.toStdString();
