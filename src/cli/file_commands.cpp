@@ -1,5 +1,6 @@
 // Commands on configuration files: new, show, convert.
 #include "cli/commands.h"
+#include "cli/list_support.h"
 
 #include "model/catalogue.h"
 #include "model/factory_defaults.h"
@@ -10,8 +11,6 @@
 #include <QDateTime>
 #include <QJsonDocument>
 
-#include <exception>
-#include <functional>
 #include <optional>
 
 namespace relvo::cli {
@@ -24,9 +23,10 @@ struct FileArgs {
     std::optional<QString> output;
 };
 
-// Splits the arguments; on a malformed line prints one usage line and gives nothing.
-std::optional<FileArgs> parseFileArgs(const QStringList& args, const char* command, const char* synopsis,
-                                      int positionalCount, bool wantsOutput, CliIo& io)
+// Splits the arguments (-o FILE, --output FILE, -o=FILE as every relvoctl command takes its options); on a
+// malformed line prints one usage line and gives nothing.
+std::optional<FileArgs> parseFileArgs(QStringList args, const char* command, const char* synopsis, int positionalCount,
+                                      bool wantsOutput, CliIo& io)
 {
     const auto usage = [&](const QString& what) {
         fail(io,
@@ -35,19 +35,16 @@ std::optional<FileArgs> parseFileArgs(const QStringList& args, const char* comma
         return std::nullopt;
     };
     FileArgs parsed;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& word = args[i];
-        if (wantsOutput && (word == QLatin1String("-o") || word == QLatin1String("--output"))) {
-            if (i + 1 >= args.size())
-                return usage(QStringLiteral("%1 needs a file name").arg(word));
-            if (parsed.output)
-                return usage(QStringLiteral("only one output file can be given"));
-            parsed.output = args[++i];
-        } else if (word.startsWith(QLatin1Char('-')) && word.size() > 1) {
+    if (wantsOutput && !takeOptionValue(args, {"-o", "--output"}, parsed.output, io, command))
+        return std::nullopt;
+    bool operandsOnly = false;
+    for (const QString& word : args) {
+        if (!operandsOnly && word == QLatin1String("--"))
+            operandsOnly = true;
+        else if (!operandsOnly && word.startsWith(QLatin1Char('-')) && word.size() > 1)
             return usage(QStringLiteral("unknown option \"%1\"").arg(word));
-        } else {
+        else
             parsed.positional << word;
-        }
     }
     if (parsed.positional.size() != positionalCount)
         return usage(parsed.positional.isEmpty() ? QStringLiteral("missing argument")
@@ -57,16 +54,6 @@ std::optional<FileArgs> parseFileArgs(const QStringList& args, const char* comma
     if (wantsOutput && parsed.output->isEmpty())
         return usage(QStringLiteral("the output file name is empty"));
     return parsed;
-}
-
-// Runs a command body; a storage or any other failure becomes one line on stderr and a failed status.
-int guarded(CliIo& io, const char* command, const std::function<int()>& body)
-{
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        return fail(io, QStringLiteral("%1: %2").arg(QLatin1String(command), QString::fromStdString(e.what())));
-    }
 }
 
 QString quoted(const QString& file)
@@ -128,7 +115,7 @@ int cmdNew(const QStringList& args, CliIo& io)
                     QStringLiteral("new: unknown model \"%1\"; give a number 0 to 15 or one of: %2")
                         .arg(parsed->positional.first(), catalogueNames()),
                     kExitUsage);
-    return guarded(io, "new", [&] {
+    return runGuarded(io, "new", [&] {
         TConfigRecord rec = newConfiguration(model->key, localClockNow());
         WriteConfigFile(*parsed->output, rec);
         io.out << "wrote " << quoted(*parsed->output) << ": a new "
@@ -144,7 +131,7 @@ int cmdShow(const QStringList& args, CliIo& io)
     if (!parsed)
         return kExitUsage;
     const QString file = parsed->positional.first();
-    return guarded(io, "show", [&] {
+    return runGuarded(io, "show", [&] {
         const OpenedConfig opened = readConfigFile(file);
         const TConfigRecord rec = openedRecord(opened);
         noteOpening(io, file, opened);
@@ -160,7 +147,7 @@ int cmdConvert(const QStringList& args, CliIo& io)
     if (!parsed)
         return kExitUsage;
     const QString in = parsed->positional.first();
-    return guarded(io, "convert", [&] {
+    return runGuarded(io, "convert", [&] {
         const OpenedConfig opened = readConfigFile(in);
         TConfigRecord rec = openedRecord(opened);
         WriteConfigFile(*parsed->output, rec);

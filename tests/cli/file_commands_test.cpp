@@ -92,6 +92,15 @@ TEST_F(FileCommandsTest, NewWritesTheModelByNameOrNumber)
     }
 }
 
+TEST_F(FileCommandsTest, OutputOptionTakesEveryUsualSpelling)
+{
+    const QString a = path(QStringLiteral("a.zbxcfg"));
+    const QString b = path(QStringLiteral("b.zbxcfg"));
+    ASSERT_EQ(run({"new", QStringLiteral("--output=") + a, "--", "2"}).status, 0);
+    ASSERT_EQ(run({"convert", "--output", b, a}).status, 0);
+    EXPECT_EQ(textOf(openedRecord(readConfigFile(b)).device.deviceName), "KM-PR20");
+}
+
 TEST_F(FileCommandsTest, NewTakesTheTimeFromTheLocalClock)
 {
     const QDate before = QDate::currentDate();
@@ -118,6 +127,8 @@ TEST_F(FileCommandsTest, NewRefusesBadInputAndWritesNothing)
         {{"new", "KM-PR20", "-o"}, 2},
         {{"new", "0", "1", "-o", out}, 2},
         {{"new", "0", "-x", "-o", out}, 2},
+        {{"new", "0", "-o", out, "-o", out}, 2},
+        {{"new", "0", "-o", ""}, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
