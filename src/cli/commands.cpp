@@ -20,6 +20,9 @@ const std::array kCommands = {
     CommandInfo{"show", "show FILE", "print a configuration file as JSON", cmdShow},
     CommandInfo{"convert", "convert IN -o OUT", "open a configuration file, converting an old layout, save as 1.60",
                 cmdConvert},
+    CommandInfo{"list", "list [--list FILE] [--json]", "show the known units of the device list", cmdList},
+    CommandInfo{"discover", "discover [--target ADDRESS] [--port N] [--list FILE] [--json]",
+                "find units on the network (broadcast) and merge them into the device list", cmdDiscover},
     CommandInfo{"help", "help", "print this help", cmdHelp},
 };
 

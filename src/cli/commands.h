@@ -26,4 +26,8 @@ int cmdNew(const QStringList& args, CliIo& io);
 int cmdShow(const QStringList& args, CliIo& io);
 int cmdConvert(const QStringList& args, CliIo& io);
 
+// Commands on the device list.
+int cmdList(const QStringList& args, CliIo& io);
+int cmdDiscover(const QStringList& args, CliIo& io);
+
 } // namespace relvo::cli

@@ -1,0 +1,252 @@
+// Commands on the device list: list shows the known units, discover finds units on the network and merges them.
+#include "cli/commands.h"
+
+#include "cli/list_support.h"
+#include "model/text_field.h"
+#include "protocol/discovery.h"
+
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <string_view>
+
+namespace relvo::cli {
+
+namespace {
+
+// The synopsis the command table gives for a command, for its usage lines.
+QLatin1String synopsisOf(const char* command)
+{
+    for (const CommandInfo& c : commandTable())
+        if (std::string_view(c.name) == command)
+            return QLatin1String(c.synopsis);
+    return QLatin1String(command);
+}
+
+// A key that was never learned (an entry added by hand) is all zero bytes.
+bool isUnknownKey(const UnitKey& key)
+{
+    return std::all_of(key.begin(), key.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+QString keyHex(const UnitKey& key)
+{
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(key.data()), key.size()).toHex());
+}
+
+// Names and addresses come from the units themselves: a control byte must not reach the administrator's terminal.
+QString printable(const QString& text)
+{
+    QString shown = text;
+    for (QChar& c : shown)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('?');
+    return shown;
+}
+
+QString textField(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// Takes the flag out of args; true when it was there.
+bool takeFlag(QStringList& args, const char* flag)
+{
+    return args.removeAll(QLatin1String(flag)) > 0;
+}
+
+// Anything left over after the known options is a usage error.
+bool rejectLeftovers(const QStringList& args, CliIo& io, const char* command)
+{
+    if (args.isEmpty())
+        return true;
+    const QString& word = args.first();
+    const QString what = word.startsWith(QLatin1Char('-')) ? QStringLiteral("unknown option \"%1\"").arg(word)
+                                                           : QStringLiteral("unexpected argument \"%1\"").arg(word);
+    fail(io, QStringLiteral("%1: %2 (usage: relvoctl %3)").arg(QLatin1String(command), what, synopsisOf(command)),
+         kExitUsage);
+    return false;
+}
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+void printListTable(const TzBXArray& entries, const QString& file, CliIo& io)
+{
+    if (entries.empty()) {
+        io.out << "No units in the device list " << file << ".\n";
+        return;
+    }
+    io.out << QStringLiteral("%1  %2  %3  %4  %5  %6  %7\n")
+                  .arg(QStringLiteral("#"), -3)
+                  .arg(QStringLiteral("NAME"), -20)
+                  .arg(QStringLiteral("ADDRESS"), -15)
+                  .arg(QStringLiteral("KEY"), -12)
+                  .arg(QStringLiteral("NEW"), -3)
+                  .arg(QStringLiteral("REBOOT"), -6)
+                  .arg(QStringLiteral("SAVED CREDENTIALS"));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TDeviceEntry& e = entries[i];
+        const UnitKey key = unitKeyOf(e);
+        io.out << QStringLiteral("%1  %2  %3  %4  %5  %6  %7\n")
+                      .arg(static_cast<qulonglong>(i), -3)
+                      .arg(printable(textField(textOf(e.unitName))), -20)
+                      .arg(printable(textField(textOf(e.addressText))), -15)
+                      .arg(isUnknownKey(key) ? QStringLiteral("-") : keyHex(key), -12)
+                      .arg(yesNo(e.newMark == 1), -3)
+                      .arg(yesNo(e.rebootMark == 1), -6)
+                      .arg(yesNo(!textOf(e.loginName).empty()));
+    }
+}
+
+QJsonObject entryJson(const TDeviceEntry& e, int index)
+{
+    const UnitKey key = unitKeyOf(e);
+    // Never the login name or password: the list shows only whether they are saved.
+    return QJsonObject{
+        {QStringLiteral("index"), index},
+        {QStringLiteral("name"), textField(textOf(e.unitName))},
+        {QStringLiteral("address"), textField(textOf(e.addressText))},
+        {QStringLiteral("key"), isUnknownKey(key) ? QJsonValue() : QJsonValue(keyHex(key))},
+        {QStringLiteral("new"), e.newMark == 1},
+        {QStringLiteral("reboot"), e.rebootMark == 1},
+        {QStringLiteral("savedCredentials"), !textOf(e.loginName).empty()},
+    };
+}
+
+void printJson(const QJsonObject& object, CliIo& io)
+{
+    io.out << QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+} // namespace
+
+int cmdList(const QStringList& arguments, CliIo& io)
+{
+    constexpr char command[] = "list";
+    QStringList args = arguments;
+    const auto file = takeListFile(args, io, command);
+    if (!file)
+        return kExitUsage;
+    const bool json = takeFlag(args, "--json");
+    if (!rejectLeftovers(args, io, command))
+        return kExitUsage;
+    return runGuarded(io, command, [&] {
+        // Looking at the list must not leave a new empty file behind, say for a mistyped --list.
+        TzBXArray entries;
+        if (QFileInfo::exists(*file)) {
+            const auto list = openDeviceList(*file, io, command);
+            if (!list)
+                return kExitFailed;
+            entries = list->entries();
+        }
+        if (json) {
+            QJsonArray units;
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                units.append(entryJson(entries[i], static_cast<int>(i)));
+            printJson(QJsonObject{{QStringLiteral("list"), *file}, {QStringLiteral("units"), units}}, io);
+        } else {
+            printListTable(entries, *file, io);
+        }
+        io.out.flush();
+        return kExitOk;
+    });
+}
+
+int cmdDiscover(const QStringList& arguments, CliIo& io)
+{
+    constexpr char command[] = "discover";
+    QStringList args = arguments;
+    const auto file = takeListFile(args, io, command);
+    if (!file)
+        return kExitUsage;
+    std::optional<QString> target;
+    std::optional<QString> portText;
+    if (!takeOptionValue(args, {"--target"}, target, io, command) ||
+        !takeOptionValue(args, {"--port"}, portText, io, command))
+        return kExitUsage;
+    const bool json = takeFlag(args, "--json");
+    if (!rejectLeftovers(args, io, command))
+        return kExitUsage;
+
+    DiscoveryOptions options;
+    if (target) {
+        const QHostAddress address(*target);
+        if (address.isNull() || address.protocol() != QAbstractSocket::IPv4Protocol)
+            return fail(
+                io,
+                QStringLiteral("%1: --target wants an IPv4 address, not \"%2\"").arg(QLatin1String(command), *target),
+                kExitUsage);
+        options.target = *target;
+    }
+    if (portText) {
+        bool ok = false;
+        const uint port = portText->toUInt(&ok);
+        if (!ok || port == 0 || port > 65535)
+            return fail(io,
+                        QStringLiteral("%1: --port wants a number from 1 to 65535, not \"%2\"")
+                            .arg(QLatin1String(command), *portText),
+                        kExitUsage);
+        options.port = static_cast<std::uint16_t>(port);
+    }
+
+    return runGuarded(io, command, [&] {
+        const auto list = openDeviceList(*file, io, command);
+        if (!list)
+            return kExitFailed;
+        DiscoveryEngine engine(*list);
+        const DiscoveryResult result = engine.run(options);
+        if (!result.ok)
+            return fail(io, QStringLiteral("%1: %2").arg(QLatin1String(command), result.errorText));
+        if (result.ignoredDatagrams > 0)
+            io.err << "relvoctl: note: " << command << ": ignored " << result.ignoredDatagrams
+                   << " datagram(s) that were not a unit's answer" << Qt::endl;
+        if (result.cutShort)
+            io.err << "relvoctl: note: " << command << ": units were still answering after " << options.limitMs / 1000
+                   << " s; stopped listening" << Qt::endl;
+
+        const auto added =
+            std::count_if(result.units.begin(), result.units.end(), [](const DiscoveredUnit& u) { return u.added; });
+        if (json) {
+            QJsonArray units;
+            for (const DiscoveredUnit& u : result.units)
+                units.append(QJsonObject{
+                    {QStringLiteral("name"), u.unitName},
+                    {QStringLiteral("address"), u.addressText},
+                    {QStringLiteral("key"), keyHex(u.unitKey)},
+                    {QStringLiteral("result"), u.added ? QStringLiteral("new") : QStringLiteral("updated")},
+                    {QStringLiteral("index"), u.index},
+                });
+            printJson(QJsonObject{{QStringLiteral("list"), *file},
+                                  {QStringLiteral("units"), units},
+                                  {QStringLiteral("ignoredDatagrams"), result.ignoredDatagrams}},
+                      io);
+        } else if (result.units.empty()) {
+            io.out << "No unit answered on " << options.target << " port " << options.port << ".\n";
+        } else {
+            io.out << "Found " << result.units.size() << " unit(s): " << added << " new, "
+                   << result.units.size() - static_cast<std::size_t>(added) << " updated, in " << *file << "\n";
+            io.out << QStringLiteral("%1  %2  %3  %4\n")
+                          .arg(QStringLiteral("RESULT"), -7)
+                          .arg(QStringLiteral("NAME"), -20)
+                          .arg(QStringLiteral("ADDRESS"), -15)
+                          .arg(QStringLiteral("KEY"));
+            for (const DiscoveredUnit& u : result.units)
+                io.out << QStringLiteral("%1  %2  %3  %4\n")
+                              .arg(u.added ? QStringLiteral("new") : QStringLiteral("updated"), -7)
+                              .arg(printable(u.unitName), -20)
+                              .arg(printable(u.addressText), -15)
+                              .arg(keyHex(u.unitKey));
+        }
+        io.out.flush();
+        return kExitOk;
+    });
+}
+
+} // namespace relvo::cli

@@ -1,0 +1,384 @@
+#include "cli/commands.h"
+#include "cli/list_support.h"
+
+#include "model/text_field.h"
+#include "protocol/discovery.h"
+#include "sim/discovery_responder.h"
+#include "storage/device_list.h"
+#include "support/temp_dir.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace relvo::cli {
+namespace {
+
+// The CLI tests' own discovery port, so they never hear the protocol tests' units.
+constexpr std::uint16_t kCliDiscoveryPort = 19193;
+const QString kPortText = QString::number(kCliDiscoveryPort);
+const QString kLoopbackBroadcast = QStringLiteral("127.255.255.255");
+
+struct CommandRun {
+    int status;
+    QString out;
+    QString err;
+};
+
+UnitKey key(std::uint8_t seed)
+{
+    return {0xC1, 0x1C, seed, 0x00, 0x7E, static_cast<std::uint8_t>(seed + 1)};
+}
+
+TDeviceEntry entry(std::uint8_t seed, const char* name, const char* address, const char* user = "",
+                   const char* password = "")
+{
+    TDeviceEntry e = zeroEntry();
+    setUnitKey(e, key(seed));
+    setText(e.unitName, name);
+    setText(e.addressText, address);
+    setText(e.loginName, user);
+    setText(e.loginPassword, password);
+    return e;
+}
+
+class ListCommandsTest : public test::TempDirTest {
+protected:
+    static CommandRun run(const QStringList& args, const QString& listFile = {})
+    {
+        CommandRun r{};
+        QTextStream out(&r.out);
+        QTextStream err(&r.err);
+        CliIo io{out, err, false, listFile};
+        r.status = runRelvoctl(args, io);
+        out.flush();
+        err.flush();
+        return r;
+    }
+    static QJsonObject json(const CommandRun& r)
+    {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
+        return doc.object();
+    }
+    static void expectOneErrorLine(const CommandRun& r, const char* command, int status)
+    {
+        EXPECT_EQ(r.status, status) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("relvoctl: %1: ").arg(QLatin1String(command))))
+            << r.err.toStdString();
+    }
+
+    QString listFile() const { return path(QStringLiteral("units.zbxData")); }
+
+    // A list file holding these entries.
+    void makeList(const std::vector<TDeviceEntry>& entries)
+    {
+        DeviceListStore store(listFile());
+        ASSERT_TRUE(store.LoadDeviceList());
+        for (const TDeviceEntry& e : entries)
+            store.append(e);
+    }
+    std::vector<TDeviceEntry> listOnDisk() const
+    {
+        DeviceListStore store(listFile());
+        EXPECT_TRUE(store.LoadDeviceList());
+        return store.entries();
+    }
+
+    void addResponder(const char* name, const char* address, std::uint8_t seed)
+    {
+        DiscoveryResponderOptions options;
+        options.port = kCliDiscoveryPort;
+        DiscoveryIdentity id{name, address, key(seed)};
+        responders.push_back(std::make_unique<DiscoveryResponder>([id] { return id; }, options));
+        ASSERT_TRUE(responders.back()->start()) << responders.back()->errorText().toStdString();
+    }
+    QStringList discoverArgs(const QStringList& more = {}) const
+    {
+        return QStringList{QStringLiteral("discover"),
+                           QStringLiteral("--target"),
+                           kLoopbackBroadcast,
+                           QStringLiteral("--port"),
+                           kPortText,
+                           QStringLiteral("--list"),
+                           listFile()} +
+               more;
+    }
+
+    std::vector<std::unique_ptr<DiscoveryResponder>> responders;
+};
+
+TEST_F(ListCommandsTest, ListShowsEveryUnitWithMarksButNeverCredentials)
+{
+    TDeviceEntry rebooting = entry(1, "Rack 1", "127.0.5.1", "operator", "s3cr3t-pass");
+    rebooting.rebootMark = 1;
+    TDeviceEntry fresh = entry(2, "Rack 2", "127.0.5.2");
+    fresh.newMark = 1;
+    TDeviceEntry byHand = zeroEntry(); // added by address only: no key, no name yet
+    setText(byHand.addressText, "127.0.5.3");
+    makeList({rebooting, fresh, byHand});
+
+    const CommandRun table = run({QStringLiteral("list"), QStringLiteral("--list"), listFile()});
+    ASSERT_EQ(table.status, kExitOk) << table.err.toStdString();
+    EXPECT_TRUE(table.err.isEmpty());
+    const QStringList lines = table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << table.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("#    NAME"))) << lines[0].toStdString();
+    EXPECT_EQ(lines[1].simplified(), QStringLiteral("0 Rack 1 127.0.5.1 c11c01007e02 no yes yes"));
+    EXPECT_EQ(lines[2].simplified(), QStringLiteral("1 Rack 2 127.0.5.2 c11c02007e03 yes no no"));
+    EXPECT_EQ(lines[3].simplified(), QStringLiteral("2 127.0.5.3 - no no no"));
+
+    const CommandRun asJson =
+        run({QStringLiteral("list"), QStringLiteral("--json"), QStringLiteral("--list"), listFile()});
+    ASSERT_EQ(asJson.status, kExitOk) << asJson.err.toStdString();
+    const QJsonObject doc = json(asJson);
+    EXPECT_EQ(doc[QStringLiteral("list")].toString(), listFile());
+    const QJsonArray units = doc[QStringLiteral("units")].toArray();
+    ASSERT_EQ(units.size(), 3);
+    const QJsonObject first = units[0].toObject();
+    EXPECT_EQ(first[QStringLiteral("name")].toString(), QStringLiteral("Rack 1"));
+    EXPECT_EQ(first[QStringLiteral("address")].toString(), QStringLiteral("127.0.5.1"));
+    EXPECT_EQ(first[QStringLiteral("key")].toString(), QStringLiteral("c11c01007e02"));
+    EXPECT_FALSE(first[QStringLiteral("new")].toBool());
+    EXPECT_TRUE(first[QStringLiteral("reboot")].toBool());
+    EXPECT_TRUE(first[QStringLiteral("savedCredentials")].toBool());
+    EXPECT_TRUE(units[1].toObject()[QStringLiteral("new")].toBool());
+    EXPECT_TRUE(units[2].toObject()[QStringLiteral("key")].isNull());
+    EXPECT_EQ(units[2].toObject()[QStringLiteral("index")].toInt(), 2);
+
+    for (const CommandRun* r : {&table, &asJson}) {
+        EXPECT_FALSE(r->out.contains(QStringLiteral("s3cr3t-pass")));
+        EXPECT_FALSE(r->out.contains(QStringLiteral("operator")));
+    }
+}
+
+TEST_F(ListCommandsTest, ListOfAMissingFileIsEmptyAndCreatesNothing)
+{
+    const CommandRun r = run({QStringLiteral("list"), QStringLiteral("--list"), listFile()});
+    EXPECT_EQ(r.status, kExitOk) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("No units in the device list %1.\n").arg(listFile()));
+    EXPECT_FALSE(QFileInfo::exists(listFile()));
+}
+
+TEST_F(ListCommandsTest, TheListFileComesFromTheOptionThenTheCaller)
+{
+    makeList({entry(5, "Chosen", "127.0.5.5")});
+    const CommandRun fromCaller = run({QStringLiteral("list")}, listFile());
+    ASSERT_EQ(fromCaller.status, kExitOk) << fromCaller.err.toStdString();
+    EXPECT_TRUE(fromCaller.out.contains(QStringLiteral("Chosen")));
+
+    const QString other = path(QStringLiteral("other.zbxData"));
+    const CommandRun optionWins = run({QStringLiteral("list"), QStringLiteral("--list=") + other}, listFile());
+    ASSERT_EQ(optionWins.status, kExitOk) << optionWins.err.toStdString();
+    EXPECT_FALSE(optionWins.out.contains(QStringLiteral("Chosen")));
+}
+
+TEST_F(ListCommandsTest, AListThatCannotBeOpenedFailsWithOneLine)
+{
+    const QString folder = path(QStringLiteral("a-folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    expectOneErrorLine(run({QStringLiteral("list"), QStringLiteral("--list"), folder}), "list", kExitFailed);
+    const CommandRun r = run(discoverArgs() << QStringLiteral("--list") << folder);
+    expectOneErrorLine(r, "discover", kExitUsage); // --list given twice
+    QStringList args = discoverArgs();
+    args[args.indexOf(listFile())] = folder;
+    const CommandRun d = run(args);
+    expectOneErrorLine(d, "discover", kExitFailed);
+    EXPECT_TRUE(d.err.contains(QStringLiteral("Could not open the Strandix list"))) << d.err.toStdString();
+}
+
+TEST_F(ListCommandsTest, MalformedLinesAreUsageErrors)
+{
+    struct Case {
+        QStringList args;
+        const char* command;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {{QStringLiteral("list"), QStringLiteral("--list")}, "list", "--list needs a value"},
+        {{QStringLiteral("list"), QStringLiteral("--list=")}, "list", "the device list file name is empty"},
+        {{QStringLiteral("list"), QStringLiteral("--verbose")}, "list", "unknown option \"--verbose\""},
+        {{QStringLiteral("list"), QStringLiteral("extra")}, "list", "unexpected argument \"extra\""},
+        {{QStringLiteral("discover"), QStringLiteral("--port"), QStringLiteral("0")},
+         "discover",
+         "--port wants a number from 1 to 65535, not \"0\""},
+        {{QStringLiteral("discover"), QStringLiteral("--port"), QStringLiteral("65536")},
+         "discover",
+         "--port wants a number from 1 to 65535"},
+        {{QStringLiteral("discover"), QStringLiteral("--target"), QStringLiteral("unit.example")},
+         "discover",
+         "--target wants an IPv4 address, not \"unit.example\""},
+        {{QStringLiteral("discover"), QStringLiteral("--target")}, "discover", "--target needs a value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const CommandRun r = run(c.args, listFile());
+        expectOneErrorLine(r, c.command, kExitUsage);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(listFile()));
+}
+
+TEST_F(ListCommandsTest, DiscoverMergesAndReportsNewAndUpdatedUnits)
+{
+    makeList({entry(1, "Old name", "127.0.5.99", "admin", "pw")});
+    addResponder("Renamed", "127.0.5.101", 1);
+    addResponder("Fresh", "127.0.5.102", 2);
+
+    const CommandRun r = run(discoverArgs());
+    ASSERT_EQ(r.status, kExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Found 2 unit(s): 1 new, 1 updated, in %1\n").arg(listFile())))
+        << r.out.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
+    QStringList rows = {lines[2].simplified(), lines[3].simplified()};
+    rows.sort();
+    EXPECT_EQ(rows[0], QStringLiteral("new Fresh 127.0.5.102 c11c02007e03"));
+    EXPECT_EQ(rows[1], QStringLiteral("updated Renamed 127.0.5.101 c11c01007e02"));
+
+    const auto entries = listOnDisk();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(textOf(entries[0].unitName), "Renamed");
+    EXPECT_EQ(textOf(entries[0].loginPassword), "pw");
+    EXPECT_EQ(textOf(entries[1].unitName), "Fresh");
+    EXPECT_EQ(entries[1].newMark, 1);
+
+    // Asked again, both units are known now.
+    const CommandRun again = run(discoverArgs({QStringLiteral("--json")}));
+    ASSERT_EQ(again.status, kExitOk) << again.err.toStdString();
+    const QJsonObject doc = json(again);
+    const QJsonArray units = doc[QStringLiteral("units")].toArray();
+    ASSERT_EQ(units.size(), 2);
+    for (const auto& u : units)
+        EXPECT_EQ(u.toObject()[QStringLiteral("result")].toString(), QStringLiteral("updated"));
+    EXPECT_EQ(doc[QStringLiteral("ignoredDatagrams")].toInt(), 0);
+    EXPECT_EQ(listOnDisk().size(), 2u);
+}
+
+TEST_F(ListCommandsTest, DiscoverWithNoAnswerSucceedsAndLeavesTheListAlone)
+{
+    makeList({entry(3, "Known", "127.0.5.3")});
+    const QByteArray before = readAll(listFile());
+    const CommandRun r = run(discoverArgs());
+    ASSERT_EQ(r.status, kExitOk) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("No unit answered on 127.255.255.255 port %1.\n").arg(kPortText));
+    EXPECT_EQ(readAll(listFile()), before);
+}
+
+// The shared helpers that the list commands and the control commands use.
+class ListSupportTest : public ListCommandsTest {
+protected:
+    struct Outcome {
+        std::optional<Credentials> credentials;
+        QString err;
+    };
+    Outcome resolve(const CredentialOptions& given, const DeviceListStore* list, const QString& host)
+    {
+        Outcome o;
+        QString out;
+        QTextStream outStream(&out);
+        QTextStream errStream(&o.err);
+        CliIo io{outStream, errStream, false, {}};
+        o.credentials = resolveCredentials(given, list, host, io, "status");
+        errStream.flush();
+        return o;
+    }
+};
+
+TEST_F(ListSupportTest, CredentialsComeFromTheOptionsOrTheSavedEntry)
+{
+    makeList({entry(1, "Saved", "127.0.5.1", "keeper", "kept-pw"), entry(2, "Bare", "127.0.5.2")});
+    DeviceListStore list(listFile());
+    ASSERT_TRUE(list.LoadDeviceList());
+    const QString saved = QStringLiteral("127.0.5.1");
+    const QString bare = QStringLiteral("127.0.5.2");
+    const QString unknown = QStringLiteral("127.0.5.9");
+    const auto opt = [](const char* s) { return std::optional<QString>(QString::fromLatin1(s)); };
+    struct Case {
+        CredentialOptions given;
+        QString host;
+        bool withList;
+        const char* user; // nullptr: refused
+        const char* password;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {{}, saved, true, "keeper", "kept-pw", ""},
+        {{opt("other"), opt("typed")}, saved, true, "other", "typed", ""},
+        {{opt("keeper"), {}}, saved, true, "keeper", "kept-pw", ""},
+        {{{}, opt("new-pw")}, saved, true, "keeper", "new-pw", ""},
+        {{opt("other"), {}}, saved, true, nullptr, nullptr, "no saved password for user \"other\" at 127.0.5.1"},
+        {{}, bare, true, nullptr, nullptr, "no user name for 127.0.5.2"},
+        {{}, unknown, true, nullptr, nullptr, "no user name for 127.0.5.9"},
+        {{}, saved, false, nullptr, nullptr, "no user name for 127.0.5.1"},
+        {{opt("admin"), opt("")}, unknown, false, "admin", "", ""},
+        {{opt(""), opt("x")}, unknown, false, nullptr, nullptr, "the user name is empty"},
+        {{opt("a-user-name-of-21-chr"), opt("x")}, unknown, false, nullptr, nullptr, "at most 20 characters"},
+        {{opt("admin"), opt("a-password-of-21-chrs")}, unknown, false, nullptr, nullptr, "at most 20 characters"},
+        {{opt("a-user-name-of-20-ch"), opt("a-password-of-20-chr")},
+         unknown,
+         false,
+         "a-user-name-of-20-ch",
+         "a-password-of-20-chr",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host.toStdString() + " " + c.given.loginName.value_or(QStringLiteral("-")).toStdString());
+        const Outcome o = resolve(c.given, c.withList ? &list : nullptr, c.host);
+        if (c.user) {
+            ASSERT_TRUE(o.credentials) << o.err.toStdString();
+            EXPECT_EQ(o.credentials->loginName, QLatin1String(c.user));
+            EXPECT_EQ(o.credentials->loginPassword, QLatin1String(c.password));
+            EXPECT_TRUE(o.err.isEmpty());
+        } else {
+            EXPECT_FALSE(o.credentials);
+            EXPECT_TRUE(o.err.startsWith(QStringLiteral("relvoctl: status: "))) << o.err.toStdString();
+            EXPECT_TRUE(o.err.contains(QLatin1String(c.says))) << o.err.toStdString();
+        }
+    }
+}
+
+TEST_F(ListSupportTest, OptionsAreTakenOutWhereverTheyStand)
+{
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    CliIo io{o, e, false, {}};
+    QStringList args = {QStringLiteral("127.0.5.1"),      QStringLiteral("-u"), QStringLiteral("admin"),
+                        QStringLiteral("--password=x y"), QStringLiteral("--"), QStringLiteral("-u")};
+    CredentialOptions given;
+    ASSERT_TRUE(takeCredentialOptions(args, given, io, "status"));
+    EXPECT_EQ(given.loginName, QStringLiteral("admin"));
+    EXPECT_EQ(given.loginPassword, QStringLiteral("x y"));
+    // Words after "--" are the command's, even when they look like options.
+    EXPECT_EQ(args, (QStringList{QStringLiteral("127.0.5.1"), QStringLiteral("--"), QStringLiteral("-u")}));
+
+    QStringList twice = {QStringLiteral("-u"), QStringLiteral("a"), QStringLiteral("--user"), QStringLiteral("b")};
+    CredentialOptions again;
+    EXPECT_FALSE(takeCredentialOptions(twice, again, io, "status"));
+    e.flush();
+    EXPECT_TRUE(err.contains(QStringLiteral("--user is given more than once"))) << err.toStdString();
+}
+
+TEST_F(ListSupportTest, AnEntryIsFoundByItsExactAddressText)
+{
+    makeList({entry(1, "A", "127.0.5.1"), entry(2, "B", "127.0.5.10"), entry(3, "C", "127.0.5.10")});
+    DeviceListStore list(listFile());
+    ASSERT_TRUE(list.LoadDeviceList());
+    EXPECT_EQ(findEntryByAddress(list, QStringLiteral("127.0.5.1")), 0);
+    EXPECT_EQ(findEntryByAddress(list, QStringLiteral("127.0.5.10")), 1);
+    EXPECT_EQ(findEntryByAddress(list, QStringLiteral("127.0.5.")), -1);
+    EXPECT_EQ(findEntryByAddress(list, QString()), -1);
+}
+
+} // namespace
+} // namespace relvo::cli
