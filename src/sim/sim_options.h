@@ -1,0 +1,32 @@
+#pragma once
+// relvo-sim's command line: one or more units, each with its address, model, name, key, users and faults.
+
+#include "sim/simulated_unit.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+#include <vector>
+
+namespace relvo {
+
+struct SimCommandLine {
+    std::vector<SimUnitOptions> units;
+    bool verbose = false; // print each request a unit decodes
+    bool help = false;
+};
+
+class SimUsageError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// Parses the words after "relvo-sim". Options before the first --unit describe the first unit; each --unit starts
+// the next. Throws SimUsageError naming the offending word.
+SimCommandLine parseSimArguments(const QStringList& args);
+
+// The text of relvo-sim --help.
+QString simUsage();
+
+} // namespace relvo
