@@ -85,9 +85,12 @@ bool UnitLink::open(const QString& host)
 
 void UnitLink::close()
 {
+    const bool wasOpen = isOpen();
     wanted_ = false;
     pending_.clear();
     dropSocket();
+    if (wasOpen)
+        emit disconnected();
 }
 
 bool UnitLink::isOpen() const
@@ -105,6 +108,7 @@ bool UnitLink::send(const TRequestBlock& block, std::size_t plainLength)
 {
     if (plainLength < kRequestHeadSize || plainLength > sizeof block)
         throw std::invalid_argument("UnitLink::send: a request holds 45 to 1024 plain bytes");
+    error_.clear();
     if (!wanted_)
         return false;
     if (outOfStep_ || !isOpen()) {

@@ -64,6 +64,7 @@ public:
     // Connects to port 13131 of host, waiting at most timings().connectMs. On failure errorText() says
     // "Could not connect to " and the host.
     bool open(const QString& host);
+    // Closes the connection; signals disconnected() when it was open.
     void close();
     bool isOpen() const;
     QString host() const { return host_; }
@@ -73,7 +74,8 @@ public:
     // Enciphers a copy of the first plainLength bytes of block, with zero bytes up to the next multiple of 16, and
     // writes those bytes. Bytes still unread from an earlier reply are dropped first. After an exchange that went
     // wrong (time-out, or the unit closed the connection) the request goes over a fresh connection, since a late
-    // reply on the old one would be taken for the answer to this request. False when it could not be written.
+    // reply on the old one would be taken for the answer to this request. False when it could not be written;
+    // errorText() then names the host when the connection could not be made again.
     // plainLength must lie between the head size and the block size.
     bool send(const TRequestBlock& block, std::size_t plainLength);
 

@@ -1,0 +1,335 @@
+// DownloadEngine against simulated units: a whole download, and every way a unit can fail it.
+#include "model/text_field.h"
+#include "protocol/download_engine.h"
+#include "protocol/section_transfer.h"
+#include "protocol/unit_messages.h"
+#include "sim_fixture.h"
+
+#include <QElapsedTimer>
+
+#include <numeric>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+namespace relvo {
+namespace {
+
+using test::SimUnitTest;
+
+class DownloadTest : public SimUnitTest {
+protected:
+    // Elements a full download asks for with the given user count.
+    static int elementCount(int userCount)
+    {
+        int n = 0;
+        for (const SectionInfo& s : kSections)
+            n += static_cast<int>(downloadIndices(s, userCount).size());
+        return n;
+    }
+};
+
+TEST_F(DownloadTest, AFullDownloadEqualsTheUnitsConfiguration)
+{
+    furnish(startUnit("127.0.1.20"));
+    TConfigRecord rec = markedRecord();
+    DownloadEngine engine;
+    int lastProgress = -1;
+    int maximum = 0;
+    QObject::connect(&engine, &DownloadEngine::progress, [&](int value, int max) {
+        EXPECT_GT(value, lastProgress);
+        lastProgress = value;
+        maximum = max;
+    });
+
+    const DownloadResult result = engine.run(target(), rec);
+    ASSERT_TRUE(result.completed()) << result.message.toStdString();
+    EXPECT_TRUE(result.missing.empty());
+    EXPECT_TRUE(holdsWhatADownloadReads(rec, unit->configuration()));
+    EXPECT_EQ(static_cast<std::uint8_t>(rec.fileVersion[0]), 0xC3) << "the download leaves the file version alone";
+    EXPECT_EQ(rec.users[4].name[0], '\xC3') << "slots past the first free one are not read";
+    EXPECT_EQ(static_cast<int>(rec.time.year), 2025);
+    EXPECT_EQ(textOf(rec.outlets[0].name), "Socket 1") << "the reply to index 1 lands in the first outlet";
+    EXPECT_EQ(maximum, 3850);
+    EXPECT_EQ(result.storedElements, elementCount(3));
+
+    // One 48-byte request per element, in the order of the steps, with the padding bytes zero.
+    std::vector<std::pair<int, int>> asked;
+    for (const SimLogEntry& e : unit->log()) {
+        EXPECT_EQ(e.command, 'G');
+        EXPECT_EQ(e.wireLength, 48);
+        EXPECT_EQ(e.plain.mid(45), QByteArray(3, '\0'));
+        asked.emplace_back(e.selector, e.index);
+    }
+    std::vector<std::pair<int, int>> expected;
+    for (const SectionInfo& s : kSections)
+        for (const int i : downloadIndices(s, 3))
+            expected.emplace_back(s.number, i);
+    EXPECT_EQ(asked, expected);
+    EXPECT_EQ(downloadFileName(rec), QStringLiteral("Lab-127.0.1.20.zbxcfg"));
+}
+
+TEST_F(DownloadTest, AnEmptyPasswordTravelsAsAZeroByteAt22)
+{
+    startUnit("127.0.1.21").addUser({QStringLiteral("nopass"), QString(), true});
+    TConfigRecord rec = zeroRecord();
+    DownloadEngine engine;
+    ASSERT_TRUE(engine.run(target(QStringLiteral("nopass"), QString()), rec).completed());
+    ASSERT_FALSE(unit->log().empty());
+    EXPECT_EQ(unit->log().front().plain[22], '\0');
+    EXPECT_EQ(unit->log().front().user, QStringLiteral("nopass"));
+}
+
+TEST_F(DownloadTest, RefusalsAtTheFirstStepEndTheDownloadAndKeepTheRecord)
+{
+    const test::RefusalCase cases[] = {
+        {"127.0.1.22", QStringLiteral("admin"), QStringLiteral("wrong"), -1, 2, "Invalid user name or password"},
+        {"127.0.1.23", QStringLiteral("viewer"), QStringLiteral("view"), -1, 3, "Invalid user rights"},
+        {"127.0.1.24", QStringLiteral("admin"), QStringLiteral("kelpo"), 7, 7, ""},
+    };
+    for (const test::RefusalCase& c : cases) {
+        SimUnitOptions options;
+        options.faults.loginStatus = c.forcedStatus;
+        furnish(startUnit(c.address, options));
+        TConfigRecord rec = markedRecord();
+        const TConfigRecord before = rec;
+        DownloadEngine engine;
+        bool closed = false;
+        QObject::connect(&engine, &DownloadEngine::connectionChanged, [&](bool up) { closed = !up; });
+        const DownloadResult result = engine.run(target(c.user, c.password), rec);
+        EXPECT_EQ(result.outcome, DownloadOutcome::Refused) << c.address;
+        EXPECT_EQ(result.status, c.status) << c.address;
+        EXPECT_EQ(result.message, QString::fromLatin1(c.message)) << c.address;
+        EXPECT_TRUE(sameBytes(recordBytes(rec), recordBytes(before))) << c.address;
+        EXPECT_EQ(unit->log().size(), 1u) << c.address;
+        EXPECT_TRUE(closed) << "the connection is closed after an early end";
+    }
+}
+
+TEST_F(DownloadTest, AnUnknownFirmwareEndsTheDownloadButKeepsTheNewVersionBlock)
+{
+    SimUnitOptions options;
+    options.faults.badFirmware = true;
+    startUnit("127.0.1.25", options);
+    TConfigRecord rec = markedRecord();
+    DownloadEngine engine;
+    const DownloadResult result = engine.run(target(), rec);
+    EXPECT_EQ(result.outcome, DownloadOutcome::BadFirmware);
+    EXPECT_EQ(result.message, QStringLiteral("Relvo must be running Firmware Q101124G.270"));
+    EXPECT_EQ(rec.version.firmwareCheckB, 0);
+    EXPECT_EQ(rec.version.userCount, unit->configuration().version.userCount);
+    EXPECT_EQ(rec.device.deviceName[0], '\xC3') << "nothing after the version block";
+    EXPECT_EQ(unit->log().size(), 1u);
+}
+
+TEST_F(DownloadTest, ASilentUnitLeavesEveryElementAsItWas)
+{
+    SimUnitOptions options;
+    options.faults.mute = SelectorFilter::every();
+    startUnit("127.0.1.26", options);
+    TConfigRecord rec = markedRecord();
+    rec.version.userCount = 2;
+    const TConfigRecord before = rec;
+    LinkTimings quick; // not about the limit itself: the unit never answers any request
+    quick.shortReplyMs = 100;
+    DownloadEngine engine(quick);
+    const DownloadResult result = engine.run(target(), rec);
+    EXPECT_TRUE(result.completed());
+    EXPECT_EQ(result.storedElements, 0);
+    EXPECT_EQ(static_cast<int>(result.missing.size()), elementCount(2));
+    EXPECT_TRUE(sameBytes(recordBytes(rec), recordBytes(before)));
+}
+
+TEST_F(DownloadTest, AFaultOnOneSelectorCostsOnlyItsElement)
+{
+    enum class Fault { Silence, HangUp, ShortReply };
+    struct Case {
+        const char* address;
+        Fault fault;
+        int section;
+    };
+    // Silence and short replies wait for the real one-second limit; the hang-up ends the wait at once.
+    for (const Case c : {Case{"127.0.1.27", Fault::Silence, 10}, Case{"127.0.1.28", Fault::HangUp, 7},
+                         Case{"127.0.1.33", Fault::ShortReply, 2}}) {
+        SimUnitOptions options;
+        SelectorFilter& filter = c.fault == Fault::Silence  ? options.faults.mute
+                                 : c.fault == Fault::HangUp ? options.faults.hangUp
+                                                            : options.faults.shortReplies;
+        filter = SelectorFilter::only(c.section);
+        furnish(startUnit(c.address, options));
+        TConfigRecord rec = markedRecord();
+        const TConfigRecord before = rec;
+        DownloadEngine engine;
+        std::vector<std::pair<int, int>> missingSignals;
+        QObject::connect(&engine, &DownloadEngine::elementMissing,
+                         [&](int s, int i) { missingSignals.emplace_back(s, i); });
+        const DownloadResult result = engine.run(target(), rec);
+        ASSERT_TRUE(result.completed()) << c.address;
+        ASSERT_EQ(result.missing.size(), 1u) << c.address;
+        EXPECT_EQ(result.missing[0].section, c.section) << c.address;
+        EXPECT_EQ(missingSignals, (std::vector<std::pair<int, int>>{{c.section, 0}})) << c.address;
+        for (const SectionInfo& s : kSections) {
+            if (s.number == c.section) {
+                EXPECT_TRUE(sameBytes(sectionBytes(rec, s), sectionBytes(before, s))) << c.address;
+            } else {
+                EXPECT_TRUE(sameAsDownloaded(rec, unit->configuration(), s)) << c.address << ' ' << s.key;
+            }
+        }
+        EXPECT_EQ(unit->connectionCount(), 2)
+            << c.address << ": the requests after the fault went over a new connection";
+    }
+}
+
+TEST_F(DownloadTest, AUnitThatHangsUpOnEverythingEndsQuicklyWithNothingChanged)
+{
+    SimUnitOptions options;
+    options.faults.hangUp = SelectorFilter::every();
+    startUnit("127.0.1.29", options);
+    TConfigRecord rec = markedRecord();
+    rec.version.userCount = 0;
+    const TConfigRecord before = rec;
+    DownloadEngine engine;
+    const DownloadResult result = engine.run(target(), rec);
+    EXPECT_TRUE(result.completed());
+    EXPECT_EQ(static_cast<int>(result.missing.size()), elementCount(0));
+    EXPECT_TRUE(sameBytes(recordBytes(rec), recordBytes(before)));
+}
+
+TEST_F(DownloadTest, SplitAndOverlongRepliesStillGiveTheWholeConfiguration)
+{
+    struct Case {
+        const char* address;
+        int pieces;
+        bool overlong;
+    };
+    // Eight pieces make the 16-byte version reply arrive two bytes at a time, like a status would.
+    for (const Case c : {Case{"127.0.1.30", 5, false}, Case{"127.0.1.31", 8, false}, Case{"127.0.1.32", 1, true}}) {
+        SimUnitOptions options;
+        options.faults.splitPieces = c.pieces;
+        options.faults.splitGapMs = 5;
+        if (c.overlong)
+            options.faults.longReplies = SelectorFilter::every();
+        furnish(startUnit(c.address, options));
+        TConfigRecord rec = markedRecord();
+        DownloadEngine engine;
+        const DownloadResult result = engine.run(target(), rec);
+        ASSERT_TRUE(result.completed()) << c.address;
+        EXPECT_TRUE(result.missing.empty()) << c.address;
+        EXPECT_TRUE(holdsWhatADownloadReads(rec, unit->configuration())) << c.address;
+    }
+}
+
+TEST_F(DownloadTest, ALateReplyNeverLandsInTheNextElement)
+{
+    SimUnitOptions options;
+    options.faults.replyDelayMs = 400;
+    options.faults.delayOn = SelectorFilter::only(2); // device settings come after the limit
+    furnish(startUnit("127.0.1.34", options));
+    TConfigRecord rec = markedRecord();
+    const TConfigRecord before = rec;
+    LinkTimings quick; // the limit is shortened so the reply is late by a clear margin
+    quick.shortReplyMs = 200;
+    DownloadEngine engine(quick);
+    const DownloadResult result = engine.run(target(), rec);
+    ASSERT_TRUE(result.completed());
+    ASSERT_EQ(result.missing.size(), 1u);
+    EXPECT_TRUE(sameBytes(sectionBytes(rec, kSections[1]), sectionBytes(before, kSections[1])));
+    EXPECT_TRUE(sameBytes(sectionBytes(rec, kSections[2]), sectionBytes(unit->configuration(), kSections[2])))
+        << "the outlets hold the outlets, not the late device settings";
+}
+
+TEST_F(DownloadTest, AFirstStepAnsweredTooLateIsSkippedWithoutTheFirmwareTest)
+{
+    SimUnitOptions options;
+    options.faults.badFirmware = true;
+    options.faults.replyDelayMs = 1300;
+    options.faults.delayOn = SelectorFilter::only(1);
+    startUnit("127.0.1.35", options);
+    TConfigRecord rec = markedRecord();
+    rec.version.userCount = 0;
+    const TConfigRecord before = rec;
+    DownloadEngine engine; // the real one-second limit
+    const DownloadResult result = engine.run(target(), rec);
+    EXPECT_TRUE(result.completed());
+    EXPECT_TRUE(sameBytes(sectionBytes(rec, kSections[0]), sectionBytes(before, kSections[0])));
+    EXPECT_TRUE(sameBytes(sectionBytes(rec, kSections[1]), sectionBytes(unit->configuration(), kSections[1])));
+}
+
+TEST_F(DownloadTest, SixteenUsersAreAskedAsIndices0To15)
+{
+    SimulatedUnit& u = startUnit("127.0.1.36");
+    for (int i = 1; i < kUserSlots; ++i)
+        ASSERT_TRUE(u.addUser({QStringLiteral("user%1").arg(i), QStringLiteral("pw"), true}));
+    ASSERT_EQ(u.configuration().version.userCount, 16);
+    TConfigRecord rec = zeroRecord();
+    DownloadEngine engine;
+    ASSERT_TRUE(engine.run(target(), rec).completed());
+    std::vector<int> indices;
+    for (const SimLogEntry& e : u.logOf('G', 4))
+        indices.push_back(e.index);
+    std::vector<int> expected(16);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(indices, expected);
+    EXPECT_EQ(textOf(rec.users[15].name), "user15");
+}
+
+TEST_F(DownloadTest, AnAddressWithoutAUnitIsNamedInTheMessage)
+{
+    TConfigRecord rec = markedRecord();
+    const TConfigRecord before = rec;
+    DownloadEngine engine;
+    const DownloadResult result = engine.run({QStringLiteral("127.0.1.37"), QStringLiteral("admin"), {}}, rec);
+    EXPECT_EQ(result.outcome, DownloadOutcome::Unreachable);
+    EXPECT_EQ(result.message, QStringLiteral("Could not connect to 127.0.1.37"));
+    EXPECT_TRUE(sameBytes(recordBytes(rec), recordBytes(before)));
+}
+
+TEST_F(DownloadTest, ASecondStartWhileOneRunsIsRefused)
+{
+    startUnit("127.0.1.38");
+    TConfigRecord rec = zeroRecord();
+    TConfigRecord other = markedRecord();
+    const TConfigRecord otherBefore = other;
+    DownloadEngine engine;
+    std::optional<DownloadResult> second;
+    QObject::connect(&engine, &DownloadEngine::sectionStarted, [&](int section) {
+        if (section == 3 && !second)
+            second = engine.run(target(), other);
+    });
+    const DownloadResult first = engine.run(target(), rec);
+    EXPECT_TRUE(first.completed());
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->outcome, DownloadOutcome::Busy);
+    EXPECT_EQ(second->message, QStringLiteral("A download is already running"));
+    EXPECT_TRUE(sameBytes(recordBytes(other), recordBytes(otherBefore)));
+    EXPECT_FALSE(engine.isRunning());
+}
+
+TEST_F(DownloadTest, CancelEndsTheRunAndKeepsWhatArrived)
+{
+    furnish(startUnit("127.0.1.39"));
+    TConfigRecord rec = markedRecord();
+    DownloadEngine engine;
+    QObject::connect(&engine, &DownloadEngine::sectionStarted, [&](int section) {
+        if (section == 5)
+            engine.cancel();
+    });
+    const DownloadResult result = engine.run(target(), rec);
+    EXPECT_EQ(result.outcome, DownloadOutcome::Cancelled);
+    EXPECT_TRUE(sameAsDownloaded(rec, unit->configuration(), kSections[3]));
+    EXPECT_EQ(rec.groups[0].name[0], '\xC3');
+}
+
+TEST_F(DownloadTest, OverlongCredentialsAreRefusedBeforeAnythingIsSent)
+{
+    startUnit("127.0.1.40");
+    TConfigRecord rec = zeroRecord();
+    DownloadEngine engine;
+    const DownloadResult result = engine.run(target(QString(21, QLatin1Char('u')), QStringLiteral("x")), rec);
+    EXPECT_EQ(result.outcome, DownloadOutcome::InvalidLogin);
+    EXPECT_EQ(result.message, QString::fromLatin1(msg::kUserNameTooLong));
+    EXPECT_EQ(unit->connectionCount(), 0);
+}
+
+} // namespace
+} // namespace relvo
