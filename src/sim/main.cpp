@@ -35,8 +35,10 @@ int main(int argc, char** argv)
             return 1;
         }
         const QString name = QString::fromStdString(relvo::textOf(unit->configuration().device.deviceName));
-        out << "relvo-sim: unit \"" << name << "\" listening on " << unit->address() << ':' << relvo::kUnitPort
-            << Qt::endl;
+        out << "relvo-sim: unit \"" << name << "\" listening on " << unit->address() << ':' << relvo::kUnitPort;
+        if (options.discoveryPort != 0)
+            out << ", discovery on UDP " << options.discoveryPort;
+        out << Qt::endl;
         if (line.verbose) {
             QObject::connect(unit.get(), &relvo::SimulatedUnit::requestLogged, unit.get(),
                              [&out, address = unit->address()](const relvo::SimLogEntry& e) {

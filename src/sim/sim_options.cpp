@@ -1,6 +1,7 @@
 #include "sim/sim_options.h"
 
 #include "model/catalogue.h"
+#include "protocol/discovery.h"
 
 #include <QHostAddress>
 
@@ -67,6 +68,8 @@ SimCommandLine parseSimArguments(const QStringList& args)
     SimCommandLine line;
     line.units.emplace_back();
     line.units.back().address = defaultAddress(0);
+    line.units.back().discoveryPort = kDiscoveryPort;
+    int discoveryPort = kDiscoveryPort;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& option = args[i];
         SimUnitOptions& unit = line.units.back();
@@ -84,6 +87,7 @@ SimCommandLine parseSimArguments(const QStringList& args)
         } else if (option == QLatin1String("--unit")) {
             line.units.emplace_back();
             line.units.back().address = defaultAddress(line.units.size() - 1);
+            line.units.back().discoveryPort = kDiscoveryPort;
         } else if (option == QLatin1String("--address")) {
             unit.address = value();
             if (QHostAddress(unit.address).protocol() != QAbstractSocket::IPv4Protocol)
@@ -94,6 +98,10 @@ SimCommandLine parseSimArguments(const QStringList& args)
             unit.name = value();
         } else if (option == QLatin1String("--key")) {
             unit.key = parseKey(value());
+        } else if (option == QLatin1String("--no-discovery")) {
+            unit.discoveryPort = 0;
+        } else if (option == QLatin1String("--discovery-port")) {
+            discoveryPort = number(option, value(), 0, 65535);
         } else if (option == QLatin1String("--user")) {
             unit.users.push_back(parseUser(value()));
         } else if (option == QLatin1String("--delay-ms")) {
@@ -123,6 +131,9 @@ SimCommandLine parseSimArguments(const QStringList& args)
             refuse(QStringLiteral("unknown option \"%1\"; see relvo-sim --help").arg(option));
         }
     }
+    for (SimUnitOptions& unit : line.units)
+        if (unit.discoveryPort != 0)
+            unit.discoveryPort = static_cast<std::uint16_t>(discoveryPort);
     return line;
 }
 
@@ -132,9 +143,10 @@ QString simUsage()
         "Usage: relvo-sim [UNIT OPTIONS] [--unit UNIT OPTIONS]... [--verbose]\n"
         "\n"
         "Simulated Relvo units for development and tests. Each unit listens on TCP port 13131 of its own\n"
-        "address, keeps its own configuration (factory defaults of its model, user \"admin\" with password\n"
-        "\"kelpo\"), answers \"G\", \"S\" and \"C\" requests and prints each request with --verbose. Options before\n"
-        "the first --unit describe the first unit; each --unit starts the next one. Runs until interrupted.\n"
+        "address, answers discovery on UDP port 19191, keeps its own configuration (factory defaults of its\n"
+        "model, user \"admin\" with password \"kelpo\"), answers \"G\", \"S\" and \"C\" requests and prints each\n"
+        "request with --verbose. Options before the first --unit describe the first unit; each --unit starts the\n"
+        "next one. Runs until interrupted.\n"
         "\n"
         "Unit:\n"
         "  --address A          IPv4 address to listen on (default 127.0.0.2, then 127.0.0.3, ...)\n"
@@ -142,6 +154,7 @@ QString simUsage()
         "  --name TEXT          device name (default: the model name)\n"
         "  --key HEX            unit key, 12 hexadecimal digits (default 0a0b0c0d0e0f)\n"
         "  --user N:P[:ROLE]    one more user, ROLE admin (default) or user; repeatable\n"
+        "  --no-discovery       do not answer discovery\n"
         "\n"
         "Faults (SEL is \"all\" or a comma-separated list of selectors 0..255, of any command; repeatable):\n"
         "  --delay-ms N         hold every reply back N milliseconds\n"
@@ -157,6 +170,8 @@ QString simUsage()
         "  --bad-firmware       report a firmware the utility refuses\n"
         "\n"
         "Other:\n"
+        "  --discovery-port N   UDP port every unit answers discovery on, shared by all (default 19191;\n"
+        "                       0: no unit answers)\n"
         "  --verbose, -v        print every request: unit, command, selector, index, user, payload length\n"
         "  --help, -h           print this help\n"
         "\n"

@@ -14,6 +14,8 @@ namespace relvo {
 struct SimCommandLine {
     std::vector<SimUnitOptions> units;
     bool verbose = false; // print each request a unit decodes
+    // Each unit's discoveryPort: the port every unit answers discovery on (19191 unless --discovery-port says
+    // otherwise), or 0 for a unit given --no-discovery or when --discovery-port is 0.
     bool help = false;
 };
 

@@ -5,6 +5,7 @@
 #include "protocol/protocol_constants.h"
 #include "protocol/request_block.h"
 #include "protocol/unit_messages.h"
+#include "sim/discovery_responder.h"
 #include "sim/unit_numbering.h"
 #include "storage/block_cipher.h"
 
@@ -243,11 +244,27 @@ bool SimulatedUnit::start()
         server_.reset();
         return false;
     }
+    if (options_.discoveryPort != 0) {
+        // Asked at every answer, so a renamed unit (an uploaded Device section) answers with its new name.
+        const auto identity = [this] {
+            return DiscoveryIdentity{textOf(state_.config.device.deviceName), options_.address.toStdString(),
+                                     state_.key};
+        };
+        DiscoveryResponderOptions discovery;
+        discovery.port = options_.discoveryPort;
+        discovery_ = std::make_unique<DiscoveryResponder>(identity, discovery);
+        if (!discovery_->start()) {
+            error_ = discovery_->errorText();
+            stop();
+            return false;
+        }
+    }
     return true;
 }
 
 void SimulatedUnit::stop()
 {
+    discovery_.reset();
     server_.reset();
     qDeleteAll(findChildren<SimSession*>(Qt::FindDirectChildrenOnly));
 }

@@ -24,6 +24,8 @@ class QTcpServer;
 
 namespace relvo {
 
+class DiscoveryResponder;
+
 using UnitKey = std::array<std::uint8_t, kUnitKeySize>;
 
 // A user the unit knows besides the factory "admin".
@@ -40,6 +42,9 @@ struct SimUnitOptions {
     UnitKey key{0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f};
     std::vector<SimUser> users; // added after "admin", in order
     SimFaults faults;
+    // UDP port on which the unit answers discovery (shared with the other units); 0: it does not. Off unless
+    // asked for, so units that tests start for other reasons never answer another test's discovery.
+    std::uint16_t discoveryPort = 0;
 };
 
 // Everything a unit keeps besides its fault switches.
@@ -120,6 +125,8 @@ public:
     TConfigRecord& configuration() { return state_.config; }
     const TConfigRecord& configuration() const { return state_.config; }
     SimFaults& faults() { return options_.faults; }
+    // The unit's discovery side while it runs with a discovery port, else null.
+    DiscoveryResponder* discoveryResponder() const { return discovery_.get(); }
 
     const std::vector<SimLogEntry>& log() const { return log_; }
     // The logged requests of one command (and selector, unless -1), in order.
@@ -162,6 +169,7 @@ private:
     SimUnitOptions options_;
     SimUnitState state_;
     std::unique_ptr<QTcpServer> server_;
+    std::unique_ptr<DiscoveryResponder> discovery_;
     std::vector<std::pair<std::uint8_t, Handler>> handlers_;
     std::vector<SimLogEntry> log_;
     QString error_;

@@ -2,6 +2,8 @@
 
 #include "model/text_field.h"
 #include "sim/discovery_responder.h"
+#include "sim/sim_options.h"
+#include "sim/simulated_unit.h"
 #include "storage/device_list.h"
 #include "support/temp_dir.h"
 
@@ -21,9 +23,10 @@
 namespace relvo {
 namespace {
 
-// Discovery tests broadcast on the loopback network only, to their own port.
+// Discovery tests broadcast on the loopback network only, to a port of their own: a relvo-sim that a developer
+// runs on this machine answers on the real port and must not show up here.
 constexpr char kLoopbackBroadcast[] = "127.255.255.255";
-constexpr std::uint16_t kTestPort = kDiscoveryPort;
+constexpr std::uint16_t kTestPort = 19192;
 
 UnitKey key(std::uint8_t seed)
 {
@@ -415,6 +418,69 @@ TEST_F(DiscoveryTest, AResponderIgnoresDatagramsThatAreNoHello)
     EXPECT_EQ(reply.data(), discoveryAnswerDatagram("Unit", "127.0.5.91", key(91)));
     EXPECT_EQ(r.hellosHeard(), 1);
     EXPECT_EQ(r.answersSent(), 1);
+}
+
+TEST_F(DiscoveryTest, SimulatedUnitsOnTheirOwnAddressesAreAllFound)
+{
+    const char* addresses[] = {"127.0.5.111", "127.0.5.112", "127.0.5.113"};
+    std::vector<std::unique_ptr<SimulatedUnit>> units;
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        SimUnitOptions options;
+        options.address = QString::fromLatin1(addresses[i]);
+        options.name = QStringLiteral("Sim %1").arg(i + 1);
+        options.key = key(static_cast<std::uint8_t>(110 + i));
+        options.discoveryPort = kTestPort;
+        units.push_back(std::make_unique<SimulatedUnit>(options));
+        ASSERT_TRUE(units.back()->start()) << units.back()->errorText().toStdString();
+    }
+    // A unit started without a discovery port stays silent.
+    SimUnitOptions quiet;
+    quiet.address = QStringLiteral("127.0.5.114");
+    quiet.key = key(114);
+    SimulatedUnit silent(quiet);
+    ASSERT_TRUE(silent.start()) << silent.errorText().toStdString();
+    EXPECT_EQ(silent.discoveryResponder(), nullptr);
+
+    const DiscoveryResult result = engine->run(loopback());
+    ASSERT_TRUE(result.ok) << result.errorText.toStdString();
+    ASSERT_EQ(store->count(), 3);
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        const int index = store->findByKey(key(static_cast<std::uint8_t>(110 + i)));
+        ASSERT_GE(index, 0) << int(i);
+        EXPECT_EQ(textOf(store->at(index).unitName), "Sim " + std::to_string(i + 1));
+        EXPECT_EQ(textOf(store->at(index).addressText), addresses[i]);
+        EXPECT_EQ(store->at(index).newMark, 1);
+    }
+
+    // A renamed unit answers with its new name; a stopped one no longer answers.
+    setText(units[0]->configuration().device.deviceName, "Renamed");
+    units[2]->stop();
+    const DiscoveryResult again = engine->run(loopback());
+    ASSERT_TRUE(again.ok) << again.errorText.toStdString();
+    EXPECT_EQ(again.units.size(), 2u);
+    EXPECT_EQ(textOf(store->at(store->findByKey(key(110))).unitName), "Renamed");
+    EXPECT_EQ(store->count(), 3);
+}
+
+TEST(SimDiscoverySwitches, EveryUnitAnswersOnTheSharedPortUnlessToldNot)
+{
+    const auto parse = [](const char* line) {
+        return parseSimArguments(QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    };
+    const SimCommandLine plain = parse("--address 127.0.5.1 --unit --address 127.0.5.2");
+    ASSERT_EQ(plain.units.size(), 2u);
+    EXPECT_EQ(plain.units[0].discoveryPort, kDiscoveryPort);
+    EXPECT_EQ(plain.units[1].discoveryPort, kDiscoveryPort);
+
+    const SimCommandLine moved = parse("--discovery-port 19200 --unit --no-discovery --unit");
+    ASSERT_EQ(moved.units.size(), 3u);
+    EXPECT_EQ(moved.units[0].discoveryPort, 19200);
+    EXPECT_EQ(moved.units[1].discoveryPort, 0);
+    EXPECT_EQ(moved.units[2].discoveryPort, 19200);
+
+    EXPECT_EQ(parse("--unit --discovery-port 0").units[0].discoveryPort, 0);
+    EXPECT_THROW(parse("--discovery-port 65536"), SimUsageError);
+    EXPECT_THROW(parse("--discovery-port"), SimUsageError);
 }
 
 } // namespace
