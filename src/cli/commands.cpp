@@ -23,6 +23,13 @@ const std::array kCommands = {
     CommandInfo{"list", "list [--list FILE] [--json]", "show the known units of the device list", cmdList},
     CommandInfo{"discover", "discover [--target ADDRESS] [--port N] [--list FILE] [--json]",
                 "find units on the network (broadcast) and merge them into the device list", cmdDiscover},
+    CommandInfo{"download", "download HOST -u USER -p PASS -o FILE",
+                "download a unit's whole configuration and save it as a configuration file", cmdDownload},
+    CommandInfo{"upload", "upload FILE HOST -u USER -p PASS [--sections LIST|all]",
+                "send all or the listed sections of a configuration file to a unit (--baud-rate-changed: the "
+                "Device section changed the serial speed)",
+                cmdUpload},
+    CommandInfo{"reboot", "reboot HOST -u USER -p PASS [--config FILE]", "ask a unit to restart", cmdReboot},
     CommandInfo{"help", "help", "print this help", cmdHelp},
 };
 

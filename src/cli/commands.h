@@ -30,4 +30,9 @@ int cmdConvert(const QStringList& args, CliIo& io);
 int cmdList(const QStringList& args, CliIo& io);
 int cmdDiscover(const QStringList& args, CliIo& io);
 
+// Commands that talk to a unit.
+int cmdDownload(const QStringList& args, CliIo& io);
+int cmdUpload(const QStringList& args, CliIo& io);
+int cmdReboot(const QStringList& args, CliIo& io);
+
 } // namespace relvo::cli

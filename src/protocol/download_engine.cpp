@@ -29,6 +29,20 @@ void DownloadEngine::cancel()
 
 DownloadResult DownloadEngine::run(const UnitTarget& target, TConfigRecord& record)
 {
+    return guardedRun(target, record, kSections.back().number);
+}
+
+DownloadResult DownloadEngine::readVersionBlock(const UnitTarget& target, TVersionBlock& version)
+{
+    TConfigRecord scratch = zeroRecord();
+    scratch.version = version;
+    const DownloadResult result = guardedRun(target, scratch, kVersionSection);
+    version = scratch.version;
+    return result;
+}
+
+DownloadResult DownloadEngine::guardedRun(const UnitTarget& target, TConfigRecord& record, int lastSection)
+{
     if (running_)
         return endedWith(DownloadOutcome::Busy, QString::fromLatin1(msg::kDownloadRunning));
     DownloadResult result;
@@ -38,14 +52,15 @@ DownloadResult DownloadEngine::run(const UnitTarget& target, TConfigRecord& reco
         UnitLink link(timings_);
         connect(&link, &UnitLink::connected, this, [this] { emit connectionChanged(true); });
         connect(&link, &UnitLink::disconnected, this, [this] { emit connectionChanged(false); });
-        result = download(link, target, record);
+        result = download(link, target, record, lastSection);
         link.close(); // every end, the early ends of the first step too
     }
     emit finished(result);
     return result;
 }
 
-DownloadResult DownloadEngine::download(UnitLink& link, const UnitTarget& target, TConfigRecord& record)
+DownloadResult DownloadEngine::download(UnitLink& link, const UnitTarget& target, TConfigRecord& record,
+                                        int lastSection)
 {
     DownloadResult result;
     if (const QString problem = credentialsProblem(target); !problem.isEmpty())
@@ -58,6 +73,8 @@ DownloadResult DownloadEngine::download(UnitLink& link, const UnitTarget& target
 
     TRequestBlock block = makeRequest(kCommandGet, target, 0);
     for (const SectionInfo& section : kSections) {
+        if (section.number > lastSection)
+            break;
         emit sectionStarted(section.number);
         // The user step reads the count the first step has just stored.
         for (const int index : downloadIndices(section, record.version.userCount)) {

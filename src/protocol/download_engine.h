@@ -50,6 +50,10 @@ public:
     // leave the rest of the record as it was.
     DownloadResult run(const UnitTarget& target, TConfigRecord& record);
 
+    // Runs the first step alone, with its status and firmware rules, into version (left alone unless a whole
+    // reply came): what a reboot request sends when no configuration is at hand.
+    DownloadResult readVersionBlock(const UnitTarget& target, TVersionBlock& version);
+
     bool isRunning() const { return running_; }
 
     // Ends a running download after the exchange under way; the record keeps what has arrived.
@@ -63,7 +67,8 @@ signals:
     void finished(const relvo::DownloadResult& result);
 
 private:
-    DownloadResult download(UnitLink& link, const UnitTarget& target, TConfigRecord& record);
+    DownloadResult guardedRun(const UnitTarget& target, TConfigRecord& record, int lastSection);
+    DownloadResult download(UnitLink& link, const UnitTarget& target, TConfigRecord& record, int lastSection);
 
     LinkTimings timings_;
     bool running_ = false;

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 
+#include <cstring>
 #include <numeric>
 #include <optional>
 
@@ -329,6 +330,25 @@ TEST_F(DownloadTest, OverlongCredentialsAreRefusedBeforeAnythingIsSent)
     EXPECT_EQ(result.outcome, DownloadOutcome::InvalidLogin);
     EXPECT_EQ(result.message, QString::fromLatin1(msg::kUserNameTooLong));
     EXPECT_EQ(unit->connectionCount(), 0);
+}
+
+TEST_F(DownloadTest, TheVersionBlockAloneIsTheFirstStepAlone)
+{
+    SimulatedUnit& u = startUnit("127.0.1.41");
+    TVersionBlock version{};
+    DownloadEngine engine;
+    const DownloadResult result = engine.readVersionBlock(target(), version);
+    ASSERT_TRUE(result.completed());
+    EXPECT_EQ(std::memcmp(&version, &u.configuration().version, sizeof version), 0);
+    ASSERT_EQ(u.log().size(), 1u);
+    EXPECT_EQ(u.log()[0].selector, 1);
+
+    TVersionBlock untouched{};
+    untouched.userCount = 9;
+    const DownloadResult refused =
+        engine.readVersionBlock(target(QStringLiteral("admin"), QStringLiteral("x")), untouched);
+    EXPECT_EQ(refused.outcome, DownloadOutcome::Refused);
+    EXPECT_EQ(untouched.userCount, 9);
 }
 
 } // namespace

@@ -1,0 +1,279 @@
+// relvoctl download, upload and reboot end to end against in-process simulated units on 127.0.2.x.
+#include "cli/commands.h"
+
+#include "model/config_sections.h"
+#include "model/text_field.h"
+#include "protocol/section_transfer.h"
+#include "protocol/upload_engine.h"
+#include "sim/simulated_unit.h"
+#include "storage/config_file.h"
+#include "support/temp_dir.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace relvo::cli {
+namespace {
+
+struct CommandRun {
+    int status;
+    QString out;
+    QString err;
+};
+
+class UnitCommandsTest : public test::TempDirTest {
+protected:
+    CommandRun run(const QStringList& args, bool terminal = false)
+    {
+        CommandRun r{};
+        QTextStream out(&r.out);
+        QTextStream err(&r.err);
+        CliIo io{out, err, terminal, {}};
+        r.status = runRelvoctl(args, io);
+        out.flush();
+        err.flush();
+        return r;
+    }
+
+    SimulatedUnit& startUnit(const char* address, SimFaults faults = {})
+    {
+        SimUnitOptions options;
+        options.address = QString::fromLatin1(address);
+        options.name = QStringLiteral("Closet");
+        options.faults = faults;
+        unit = std::make_unique<SimulatedUnit>(options);
+        EXPECT_TRUE(unit->start()) << unit->errorText().toStdString();
+        return *unit;
+    }
+
+    // The words for host and the factory login, or another password.
+    QStringList login(const QString& password = QStringLiteral("kelpo")) const
+    {
+        return {unit->address(), QStringLiteral("-u"), QStringLiteral("admin"), QStringLiteral("-p"), password};
+    }
+
+    static TConfigRecord readBack(const QString& file) { return openedRecord(readConfigFile(file)); }
+
+    // The unit's configuration saved as a file.
+    QString unitFile(const QString& name)
+    {
+        const QString file = path(name);
+        TConfigRecord rec = unit->configuration();
+        WriteConfigFile(file, rec);
+        return file;
+    }
+
+    static bool sameSection(const TConfigRecord& a, const TConfigRecord& b, int number)
+    {
+        return sectionEquals(a, b, kSections[static_cast<std::size_t>(number - 1)]);
+    }
+
+    std::unique_ptr<SimulatedUnit> unit;
+};
+
+TEST_F(UnitCommandsTest, DownloadSavesTheUnitsConfiguration)
+{
+    startUnit("127.0.2.1");
+    const QString file = path(QStringLiteral("closet.zbxcfg"));
+    const CommandRun r = run(QStringList{QStringLiteral("download")} << login() << QStringLiteral("-o") << file);
+    ASSERT_EQ(r.status, kExitOk) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("wrote \"%1\": the configuration of \"Closet\" at 127.0.2.1\n").arg(file));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("relvoctl: download: Outlets\n"))) << "progress goes to stderr";
+    const TConfigRecord saved = readBack(file);
+    for (const SectionInfo& s : kSections) {
+        if (s.number != kUsersSection) {
+            EXPECT_TRUE(sameSection(saved, unit->configuration(), s.number)) << s.key;
+        }
+    }
+    EXPECT_EQ(textOf(saved.users[0].name), "admin");
+    EXPECT_EQ(textOf(saved.fileVersion), "1.60");
+}
+
+TEST_F(UnitCommandsTest, DownloadDrawsABarOnATerminal)
+{
+    startUnit("127.0.2.2");
+    const CommandRun r = run(QStringList{QStringLiteral("download")} << login() << QStringLiteral("-o")
+                                                                     << path(QStringLiteral("a.zbxcfg")),
+                             true);
+    ASSERT_EQ(r.status, kExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("\r[")));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("] 100%"))) << r.err.toStdString();
+}
+
+TEST_F(UnitCommandsTest, AFailedDownloadWritesNothingAndSaysWhy)
+{
+    struct Case {
+        const char* address;
+        bool withUnit;
+        SimFaults faults;
+        QString password;
+        QString message;
+    };
+    SimFaults muteEmail;
+    muteEmail.mute = SelectorFilter::only(10);
+    const Case cases[] = {
+        {"127.0.2.3", true, {}, QStringLiteral("wrong"), QStringLiteral("Invalid user name or password")},
+        {"127.0.2.4", false, {}, QStringLiteral("kelpo"), QStringLiteral("Could not connect to 127.0.2.4")},
+        {"127.0.2.5", true, muteEmail, QStringLiteral("kelpo"),
+         QStringLiteral("no reply from 127.0.2.5 for Email; nothing was written")},
+    };
+    for (const Case& c : cases) {
+        unit.reset();
+        if (c.withUnit)
+            startUnit(c.address, c.faults);
+        const QString file = path(QStringLiteral("out.zbxcfg"));
+        const CommandRun r =
+            run({QStringLiteral("download"), QString::fromLatin1(c.address), QStringLiteral("-u"),
+                 QStringLiteral("admin"), QStringLiteral("-p"), c.password, QStringLiteral("-o"), file});
+        EXPECT_EQ(r.status, kExitFailed) << c.address;
+        EXPECT_TRUE(r.err.endsWith(QStringLiteral("relvoctl: download: ") + c.message + QLatin1Char('\n')))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(file)) << c.address;
+    }
+}
+
+TEST_F(UnitCommandsTest, MalformedCommandLinesAreUsageErrors)
+{
+    const QStringList lines[] = {
+        {QStringLiteral("download"), QStringLiteral("127.0.2.6"), QStringLiteral("-u"), QStringLiteral("admin"),
+         QStringLiteral("-p"), QStringLiteral("kelpo")},
+        {QStringLiteral("download"), QStringLiteral("127.0.2.6"), QStringLiteral("-u"), QStringLiteral("admin"),
+         QStringLiteral("-o"), QStringLiteral("x.zbxcfg")},
+        {QStringLiteral("upload"), QStringLiteral("x.zbxcfg"), QStringLiteral("127.0.2.6"), QStringLiteral("-u"),
+         QStringLiteral("admin"), QStringLiteral("-p"), QStringLiteral("kelpo"), QStringLiteral("--sections"),
+         QStringLiteral("Device,Kitchen")},
+        {QStringLiteral("upload"), QStringLiteral("x.zbxcfg"), QStringLiteral("-u"), QStringLiteral("admin"),
+         QStringLiteral("-p"), QStringLiteral("kelpo")},
+        {QStringLiteral("reboot"), QStringLiteral("127.0.2.6"), QStringLiteral("--force"), QStringLiteral("-u"),
+         QStringLiteral("admin"), QStringLiteral("-p"), QStringLiteral("kelpo")},
+        {QStringLiteral("reboot"), QStringLiteral("127.0.2.6"), QStringLiteral("-u"), QString(21, QLatin1Char('a')),
+         QStringLiteral("-p"), QStringLiteral("kelpo")},
+    };
+    for (const QStringList& line : lines) {
+        const CommandRun r = run(line);
+        EXPECT_EQ(r.status, kExitUsage) << line.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("relvoctl: ") + line.first() + QLatin1Char(':')))
+            << r.err.toStdString();
+    }
+}
+
+TEST_F(UnitCommandsTest, UploadSendsEverySectionAndReportsEach)
+{
+    startUnit("127.0.2.7");
+    TConfigRecord rec = unit->configuration();
+    setText(rec.device.deviceName, "Renamed");
+    rec.web.webPort = 8080;
+    const QString file = path(QStringLiteral("edited.zbxcfg"));
+    WriteConfigFile(file, rec);
+
+    const CommandRun r = run(QStringList{QStringLiteral("upload"), file} << login());
+    ASSERT_EQ(r.status, kExitOk) << r.err.toStdString();
+    QStringList expected;
+    for (const int n : allUploadSections()) {
+        const std::string_view title = kSections[static_cast<std::size_t>(n - 1)].title;
+        expected << QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size())) + QStringLiteral(": Ok");
+    }
+    expected << QStringLiteral("Upload Complete")
+             << QStringLiteral("The unit applies some of these settings after a restart: relvoctl reboot 127.0.2.7");
+    EXPECT_EQ(r.out, expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_EQ(textOf(unit->configuration().device.deviceName), "Renamed");
+    EXPECT_EQ(static_cast<int>(unit->configuration().web.webPort), 8080);
+}
+
+TEST_F(UnitCommandsTest, UploadSendsOnlyTheListedSectionsByTitleOrKey)
+{
+    startUnit("127.0.2.8");
+    const QString file = unitFile(QStringLiteral("unit.zbxcfg"));
+    const CommandRun r = run(QStringList{QStringLiteral("upload"), file} << login() << QStringLiteral("--sections")
+                                                                         << QStringLiteral("time,device, SYSLOG"));
+    ASSERT_EQ(r.status, kExitOk) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Device: Ok\nTime: Ok\nSyslog: Ok\nUpload Complete\n"));
+    std::vector<int> sent;
+    for (const SimLogEntry& e : unit->logOf('S'))
+        sent.push_back(e.selector);
+    EXPECT_EQ(sent, (std::vector<int>{1, 2, 11, 12}));
+
+    const CommandRun withBaud =
+        run(QStringList{QStringLiteral("upload"), file} << login() << QStringLiteral("-s") << QStringLiteral("Device")
+                                                        << QStringLiteral("--baud-rate-changed"));
+    EXPECT_EQ(withBaud.status, kExitOk);
+    EXPECT_TRUE(withBaud.out.contains(QStringLiteral("relvoctl reboot 127.0.2.8")));
+}
+
+TEST_F(UnitCommandsTest, AFailedSectionFailsTheUploadButTheOthersAreSent)
+{
+    SimFaults faults;
+    faults.mute = SelectorFilter::only(10);
+    startUnit("127.0.2.9", faults);
+    const QString file = unitFile(QStringLiteral("unit.zbxcfg"));
+    const CommandRun r = run(QStringList{QStringLiteral("upload"), file} << login() << QStringLiteral("--sections")
+                                                                         << QStringLiteral("Email,Time"));
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.out, QStringLiteral("Email: Failed\nTime: Ok\nUpload Complete\n"));
+    EXPECT_EQ(r.err, QStringLiteral("relvoctl: upload: No Response from Strandix 127.0.2.9\n"));
+}
+
+TEST_F(UnitCommandsTest, ARefusedUploadSaysWhy)
+{
+    startUnit("127.0.2.10");
+    const QString file = unitFile(QStringLiteral("unit.zbxcfg"));
+    const CommandRun bad = run(QStringList{QStringLiteral("upload"), file} << login(QStringLiteral("wrong")));
+    EXPECT_EQ(bad.status, kExitFailed);
+    EXPECT_TRUE(bad.out.isEmpty()) << bad.out.toStdString();
+    EXPECT_EQ(bad.err, QStringLiteral("relvoctl: upload: Username or Password is incorrect\n"));
+
+    unit->clearLog();
+    const CommandRun missing =
+        run(QStringList{QStringLiteral("upload"), path(QStringLiteral("none.zbxcfg"))} << login());
+    EXPECT_EQ(missing.status, kExitFailed);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("none.zbxcfg"))) << missing.err.toStdString();
+    EXPECT_EQ(unit->log().size(), 0u) << "nothing is sent when the file cannot be read";
+}
+
+TEST_F(UnitCommandsTest, RebootAsksTheUnitToRestart)
+{
+    startUnit("127.0.2.11");
+    const CommandRun r = run(QStringList{QStringLiteral("reboot")} << login());
+    ASSERT_EQ(r.status, kExitOk) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("127.0.2.11 accepted the reboot request\n"));
+    EXPECT_EQ(unit->state().reboots, 1);
+    ASSERT_EQ(unit->log().size(), 2u) << "the unit's version block first, then the request";
+    EXPECT_EQ(unit->log()[0].command, 'G');
+    EXPECT_EQ(unit->log()[1].selector, kRebootSelector);
+
+    unit->clearLog();
+    const QString file = unitFile(QStringLiteral("unit.zbxcfg"));
+    EXPECT_EQ(run(QStringList{QStringLiteral("reboot")} << login() << QStringLiteral("--config") << file).status,
+              kExitOk);
+    ASSERT_EQ(unit->log().size(), 1u) << "the file's version block goes with the request";
+    EXPECT_EQ(unit->state().reboots, 2);
+}
+
+TEST_F(UnitCommandsTest, ARefusedRebootSaysWhy)
+{
+    startUnit("127.0.2.12");
+    const CommandRun bad = run(QStringList{QStringLiteral("reboot")} << login(QStringLiteral("wrong")));
+    EXPECT_EQ(bad.status, kExitFailed);
+    EXPECT_EQ(bad.err, QStringLiteral("relvoctl: reboot: Username or Password is incorrect\n"));
+
+    const QString file = unitFile(QStringLiteral("unit.zbxcfg"));
+    const CommandRun badWithFile = run(QStringList{QStringLiteral("reboot")} << login(QStringLiteral("wrong"))
+                                                                             << QStringLiteral("--config") << file);
+    EXPECT_EQ(badWithFile.err, QStringLiteral("relvoctl: reboot: Username or Password is incorrect\n"));
+    EXPECT_EQ(unit->state().reboots, 0);
+
+    unit.reset();
+    const CommandRun gone = run({QStringLiteral("reboot"), QStringLiteral("127.0.2.12"), QStringLiteral("-u"),
+                                 QStringLiteral("admin"), QStringLiteral("-p"), QStringLiteral("kelpo")});
+    EXPECT_EQ(gone.status, kExitFailed);
+    EXPECT_EQ(gone.err, QStringLiteral("relvoctl: reboot: Could not connect to 127.0.2.12\n"));
+}
+
+} // namespace
+} // namespace relvo::cli
