@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The lab test: simulated units in one network namespace, relvoctl in another. relvoctl discover with its default
+# target (the real 255.255.255.255 broadcast, port 19191) and its default device list must find every unit, and
+# each unit must then be reachable at the address it announced.
+#
+# Usage: lab_test.sh BUILD_DIR      (runs scripts/lab, which runs this script again inside the lab)
+# Exits 77 (skipped) when network namespaces cannot be made here: not root, no `ip`, no namespaces.
+set -euo pipefail
+
+readonly UNITS=3
+
+fail() {
+    echo "lab test: FAILED: $*" >&2
+    exit 1
+}
+
+# The checks, run by scripts/lab in the app namespace.
+inside() {
+    local addresses keys names json listed address key name status_help
+    read -r -a addresses <<<"$RELVO_LAB_ADDRESSES"
+    read -r -a keys <<<"$RELVO_LAB_KEYS"
+    IFS='|' read -r -a names <<<"$RELVO_LAB_NAMES"
+    [ ${#addresses[@]} -eq $UNITS ] || fail "the lab has ${#addresses[@]} units, not $UNITS"
+
+    # First discovery: every unit is new to the (empty, default) list.
+    json=$(relvoctl discover --json) || fail "relvoctl discover exited with $?"
+    for ((i = 0; i < UNITS; i++)); do
+        address=${addresses[$i]}
+        key=${keys[$i]}
+        name=${names[$i]}
+        grep -qF "\"address\": \"$address\"" <<<"$json" || fail "discover did not find $address: $json"
+        grep -qF "\"key\": \"$key\"" <<<"$json" || fail "discover did not report the key $key: $json"
+        grep -qF "\"name\": \"$name\"" <<<"$json" || fail "discover did not report the name $name: $json"
+    done
+    [ "$(grep -cF '"result": "new"' <<<"$json")" -eq $UNITS ] || fail "not every unit was new: $json"
+    echo "lab test: discover found ${addresses[*]} through 255.255.255.255"
+
+    # The default list now holds them, marked new.
+    listed=$(relvoctl list --json) || fail "relvoctl list exited with $?"
+    [ "$(grep -cF '"new": true' <<<"$listed")" -eq $UNITS ] || fail "the list does not hold $UNITS new units: $listed"
+    case "$listed" in *"$XDG_DATA_HOME"*) ;; *) fail "the default list is not in the lab's data folder: $listed" ;; esac
+
+    # Second discovery: the same units, now updated, and the list does not grow.
+    json=$(relvoctl discover --json) || fail "the second relvoctl discover exited with $?"
+    [ "$(grep -cF '"result": "updated"' <<<"$json")" -eq $UNITS ] || fail "not every unit was updated: $json"
+    listed=$(relvoctl list --json) || fail "relvoctl list exited with $?"
+    [ "$(grep -cF '"address": ' <<<"$listed")" -eq $UNITS ] || fail "the list grew: $listed"
+
+    # Each unit answers at the address it announced.
+    status_help=$(relvoctl help | grep -E '^  status ' || true)
+    for address in "${addresses[@]}"; do
+        if [ -n "$status_help" ]; then
+            relvoctl status "$address" -u "$RELVO_LAB_USER" -p "$RELVO_LAB_PASSWORD" >"$RELVO_LAB_DIR/status.out" 2>&1 ||
+                fail "relvoctl status $address: $(cat "$RELVO_LAB_DIR/status.out")"
+            echo "lab test: relvoctl status $address answered"
+        else
+            (exec 3<>"/dev/tcp/$address/13131") || fail "no TCP connection to $address port 13131"
+            echo "lab test: $address accepts connections on port 13131 (relvoctl status is not there yet)"
+        fi
+    done
+    echo "lab test: passed"
+}
+
+if [ "${1:-}" = "--inside" ]; then
+    inside
+    exit 0
+fi
+
+[ $# -eq 1 ] || { echo "usage: lab_test.sh BUILD_DIR" >&2; exit 2; }
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "$(id -u)" -ne 0 ]; then
+    echo "skipped: not root (the lab needs network namespaces)"
+    exit 77
+fi
+status=0
+"$here/../../scripts/lab" "$1" --units $UNITS -- bash "$here/lab_test.sh" --inside ||
+    status=$?
+if [ $status -eq 77 ]; then
+    echo "skipped: no network namespaces here (see the message above)"
+fi
+exit $status
