@@ -56,14 +56,32 @@ bool takeFlag(QStringList& args, const char* name)
     return args.removeAll(QLatin1String(name)) > 0;
 }
 
-// The target of a command: the host and the credentials from -u and -p.
-std::optional<UnitTarget> unitTarget(const QString& host, const CredentialOptions& given, CliIo& io,
-                                     const char* command)
+// A unit command's line: its operands, the value of its one value option, and the unit to talk to.
+struct UnitCommandLine {
+    QStringList operands;
+    std::optional<QString> value;
+    UnitTarget target;
+};
+
+// Takes -u/-p and the value option (valueNames) out of args, checks that count operands remain, and makes the
+// target of operand hostAt. Nothing, after one usage line, when the line is malformed.
+std::optional<UnitCommandLine> parseUnitCommand(QStringList args, const char* command, const char* synopsis, int count,
+                                                int hostAt, std::initializer_list<const char*> valueNames, CliIo& io)
 {
+    UnitCommandLine line;
+    CredentialOptions given;
+    if (!takeCredentialOptions(args, given, io, command) || !takeOptionValue(args, valueNames, line.value, io, command))
+        return std::nullopt;
+    const auto words = operands(args, count, command, synopsis, io);
+    if (!words)
+        return std::nullopt;
+    line.operands = *words;
+    const QString host = words->at(hostAt);
     const auto credentials = resolveCredentials(given, nullptr, host, io, command);
     if (!credentials)
         return std::nullopt;
-    return UnitTarget{host, credentials->loginName, credentials->loginPassword};
+    line.target = {host, credentials->loginName, credentials->loginPassword};
+    return line;
 }
 
 QString sectionTitle(int number)
@@ -148,36 +166,29 @@ std::optional<std::vector<int>> chosenSections(const std::optional<QString>& lis
 int cmdDownload(const QStringList& args, CliIo& io)
 {
     const char* synopsis = "download HOST -u USER -p PASSWORD -o FILE";
-    QStringList rest = args;
-    CredentialOptions given;
-    std::optional<QString> output;
-    if (!takeCredentialOptions(rest, given, io, "download") ||
-        !takeOptionValue(rest, {"-o", "--output"}, output, io, "download"))
+    const auto line = parseUnitCommand(args, "download", synopsis, 1, 0, {"-o", "--output"}, io);
+    if (!line)
         return kExitUsage;
-    const auto words = operands(rest, 1, "download", synopsis, io);
-    if (!words)
-        return kExitUsage;
+    const auto& output = line->value;
     if (!output || output->isEmpty())
         return fail(io, QStringLiteral("download: missing -o FILE (usage: relvoctl %1)").arg(QLatin1String(synopsis)),
                     kExitUsage);
-    const auto target = unitTarget(words->first(), given, io, "download");
-    if (!target)
-        return kExitUsage;
+    const UnitTarget& target = line->target;
 
     return runGuarded(io, "download", [&] {
         TConfigRecord rec = zeroRecord();
         DownloadEngine engine;
         showProgress(engine, io);
-        const DownloadResult result = engine.run(*target, rec);
+        const DownloadResult result = engine.run(target, rec);
         if (!result.completed())
             return fail(io, QStringLiteral("download: ") +
                                 endMessage(result.message, result.status, result.outcome == DownloadOutcome::Refused));
         if (!result.missing.empty())
             return fail(io, QStringLiteral("download: no reply from %1 for %2; nothing was written")
-                                .arg(target->host, missingList(result.missing)));
+                                .arg(target.host, missingList(result.missing)));
         WriteConfigFile(*output, rec);
         io.out << "wrote \"" << *output << "\": the configuration of \""
-               << QString::fromStdString(textOf(rec.device.deviceName)) << "\" at " << target->host << Qt::endl;
+               << QString::fromStdString(textOf(rec.device.deviceName)) << "\" at " << target.host << Qt::endl;
         return kExitOk;
     });
 }
@@ -186,24 +197,17 @@ int cmdUpload(const QStringList& args, CliIo& io)
 {
     const char* synopsis = "upload FILE HOST -u USER -p PASSWORD [--sections LIST|all] [--baud-rate-changed]";
     QStringList rest = args;
-    CredentialOptions given;
-    std::optional<QString> sectionList;
-    if (!takeCredentialOptions(rest, given, io, "upload") ||
-        !takeOptionValue(rest, {"-s", "--sections"}, sectionList, io, "upload"))
-        return kExitUsage;
     UploadOptions options;
     options.baudRateChanged = takeFlag(rest, "--baud-rate-changed");
-    const auto words = operands(rest, 2, "upload", synopsis, io);
-    if (!words)
+    const auto line = parseUnitCommand(rest, "upload", synopsis, 2, 1, {"-s", "--sections"}, io);
+    if (!line)
         return kExitUsage;
-    const auto sections = chosenSections(sectionList, io);
+    const auto sections = chosenSections(line->value, io);
     if (!sections)
         return kExitUsage;
     options.sections = *sections;
-    const QString file = words->at(0);
-    const auto target = unitTarget(words->at(1), given, io, "upload");
-    if (!target)
-        return kExitUsage;
+    const QString file = line->operands.at(0);
+    const UnitTarget& target = line->target;
 
     return runGuarded(io, "upload", [&] {
         const OpenedConfig opened = readConfigFile(file);
@@ -220,12 +224,12 @@ int cmdUpload(const QStringList& args, CliIo& io)
         });
         QObject::connect(&engine, &UploadEngine::information, &engine,
                          [&io](const QString& text) { io.out << text << Qt::endl; });
-        const UploadResult result = engine.run(*target, rec, options);
+        const UploadResult result = engine.run(target, rec, options);
         if (!result.completed() && result.message.isEmpty())
             fail(io, QStringLiteral("upload: ") +
                          endMessage(result.message, result.status, result.outcome == UploadOutcome::Refused));
         if (result.rebootNeeded)
-            io.out << "The unit applies some of these settings after a restart: relvoctl reboot " << target->host
+            io.out << "The unit applies some of these settings after a restart: relvoctl reboot " << target.host
                    << Qt::endl;
         return result.allSucceeded() ? kExitOk : kExitFailed;
     });
@@ -233,19 +237,12 @@ int cmdUpload(const QStringList& args, CliIo& io)
 
 int cmdReboot(const QStringList& args, CliIo& io)
 {
-    const char* synopsis = "reboot HOST -u USER -p PASSWORD [--config FILE]";
-    QStringList rest = args;
-    CredentialOptions given;
-    std::optional<QString> config;
-    if (!takeCredentialOptions(rest, given, io, "reboot") ||
-        !takeOptionValue(rest, {"-c", "--config"}, config, io, "reboot"))
+    const auto line = parseUnitCommand(args, "reboot", "reboot HOST -u USER -p PASSWORD [--config FILE]", 1, 0,
+                                       {"-c", "--config"}, io);
+    if (!line)
         return kExitUsage;
-    const auto words = operands(rest, 1, "reboot", synopsis, io);
-    if (!words)
-        return kExitUsage;
-    const auto target = unitTarget(words->first(), given, io, "reboot");
-    if (!target)
-        return kExitUsage;
+    const auto& config = line->value;
+    const UnitTarget& target = line->target;
 
     return runGuarded(io, "reboot", [&] {
         // The request carries a version block: the given configuration's, else the one the unit reports.
@@ -254,21 +251,21 @@ int cmdReboot(const QStringList& args, CliIo& io)
             version = openedRecord(readConfigFile(*config)).version;
         } else {
             DownloadEngine reader;
-            const DownloadResult read = reader.readVersionBlock(*target, version);
+            const DownloadResult read = reader.readVersionBlock(target, version);
             if (read.outcome == DownloadOutcome::Refused) // in the words of the reboot request
                 return fail(io,
                             QStringLiteral("reboot: ") + endMessage(setStatusMessage(read.status), read.status, true));
             if (!read.completed())
                 return fail(io, QStringLiteral("reboot: ") + endMessage(read.message, read.status, false));
             if (!read.missing.empty())
-                return fail(io, QStringLiteral("reboot: ") + QString::fromLatin1(msg::kNoResponseLogin) + target->host);
+                return fail(io, QStringLiteral("reboot: ") + QString::fromLatin1(msg::kNoResponseLogin) + target.host);
         }
         UploadEngine engine;
-        const RebootResult result = engine.requestReboot(*target, version);
+        const RebootResult result = engine.requestReboot(target, version);
         if (!result.accepted())
             return fail(io, QStringLiteral("reboot: ") +
                                 endMessage(result.message, result.status, result.outcome == UploadOutcome::Refused));
-        io.out << target->host << " accepted the reboot request" << Qt::endl;
+        io.out << target.host << " accepted the reboot request" << Qt::endl;
         return kExitOk;
     });
 }
