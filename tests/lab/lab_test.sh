@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The lab test: simulated units in one network namespace, relvoctl in another. relvoctl discover with its default
 # target (the real 255.255.255.255 broadcast, port 19191) and its default device list must find every unit, and
-# each unit must then be reachable at the address it announced.
+# each unit must then answer a logged-in request at the address it announced.
 #
 # Usage: lab_test.sh BUILD_DIR      (runs scripts/lab, which runs this script again inside the lab)
 # Exits 77 (skipped) when network namespaces cannot be made here: not root, no `ip`, no namespaces.
@@ -46,16 +46,24 @@ inside() {
     listed=$(relvoctl list --json) || fail "relvoctl list exited with $?"
     [ "$(grep -cF '"address": ' <<<"$listed")" -eq $UNITS ] || fail "the list grew: $listed"
 
-    # Each unit answers at the address it announced.
+    # Each unit answers a logged-in request at the address it announced: a status query where relvoctl has one,
+    # else a whole configuration download, whose device name must be the unit's.
     status_help=$(relvoctl help | grep -E '^  status ' || true)
-    for address in "${addresses[@]}"; do
+    for ((i = 0; i < UNITS; i++)); do
+        address=${addresses[$i]}
+        name=${names[$i]}
         if [ -n "$status_help" ]; then
             relvoctl status "$address" -u "$RELVO_LAB_USER" -p "$RELVO_LAB_PASSWORD" >"$RELVO_LAB_DIR/status.out" 2>&1 ||
                 fail "relvoctl status $address: $(cat "$RELVO_LAB_DIR/status.out")"
+            grep -qF "$name" "$RELVO_LAB_DIR/status.out" || fail "status of $address does not name $name"
             echo "lab test: relvoctl status $address answered"
         else
-            (exec 3<>"/dev/tcp/$address/13131") || fail "no TCP connection to $address port 13131"
-            echo "lab test: $address accepts connections on port 13131 (relvoctl status is not there yet)"
+            relvoctl download "$address" -u "$RELVO_LAB_USER" -p "$RELVO_LAB_PASSWORD" \
+                -o "$RELVO_LAB_DIR/unit-$i.zbxcfg" >"$RELVO_LAB_DIR/download.out" 2>&1 ||
+                fail "relvoctl download $address: $(cat "$RELVO_LAB_DIR/download.out")"
+            relvoctl show "$RELVO_LAB_DIR/unit-$i.zbxcfg" | grep -qF "\"deviceName\": \"$name\"" ||
+                fail "the configuration downloaded from $address is not that of $name"
+            echo "lab test: relvoctl download $address answered as $name (relvoctl status is not there yet)"
         fi
     done
     echo "lab test: passed"
