@@ -16,7 +16,7 @@ fail() {
 
 # The checks, run by scripts/lab in the app namespace.
 inside() {
-    local addresses keys names json listed address key name status_help
+    local addresses keys names json listed address key name status_help shown
     read -r -a addresses <<<"$RELVO_LAB_ADDRESSES"
     read -r -a keys <<<"$RELVO_LAB_KEYS"
     IFS='|' read -r -a names <<<"$RELVO_LAB_NAMES"
@@ -61,7 +61,8 @@ inside() {
             relvoctl download "$address" -u "$RELVO_LAB_USER" -p "$RELVO_LAB_PASSWORD" \
                 -o "$RELVO_LAB_DIR/unit-$i.zbxcfg" >"$RELVO_LAB_DIR/download.out" 2>&1 ||
                 fail "relvoctl download $address: $(cat "$RELVO_LAB_DIR/download.out")"
-            relvoctl show "$RELVO_LAB_DIR/unit-$i.zbxcfg" | grep -qF "\"deviceName\": \"$name\"" ||
+            shown=$(relvoctl show "$RELVO_LAB_DIR/unit-$i.zbxcfg") || fail "relvoctl show of $address's configuration"
+            grep -qF "\"deviceName\": \"$name\"" <<<"$shown" ||
                 fail "the configuration downloaded from $address is not that of $name"
             echo "lab test: relvoctl download $address answered as $name (relvoctl status is not there yet)"
         fi
