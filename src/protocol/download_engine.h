@@ -64,7 +64,7 @@ signals:
     void sectionStarted(int section);
     void progress(int value, int maximum); // value grows by each stored element's size, up to the maximum
     void elementMissing(int section, int index);
-    void finished(const relvo::DownloadResult& result);
+    void finished(const relvo::DownloadResult& result); // every run that started; not for a refused start
 
 private:
     DownloadResult guardedRun(const UnitTarget& target, TConfigRecord& record, int lastSection);

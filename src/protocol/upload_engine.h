@@ -77,10 +77,10 @@ signals:
     void connectionChanged(bool connected);
     void sectionStarted(int section);
     void sectionFinished(int section, bool ok);
-    void errorMessage(const QString& text); // an error the user must see, as it arises
-    void information(const QString& text);  // "Upload Complete"
-    void timedOut(const QString& caption);  // "Time Out " and the milliseconds waited
-    void finished(const relvo::UploadResult& result);
+    void errorMessage(const QString& text);           // an error the user must see, as it arises
+    void information(const QString& text);            // "Upload Complete"
+    void timedOut(const QString& caption);            // "Time Out " and the milliseconds waited
+    void finished(const relvo::UploadResult& result); // every upload run, a refused start too
 
 private:
     UploadResult upload(UnitLink& link, const UnitTarget& target, TConfigRecord& record, const UploadOptions& options);
