@@ -1,0 +1,445 @@
+// ControlSession against simulated units and scripted peers on 127.0.3.x: the exchange and its stages, the bytes
+// of each request, every way an exchange fails, the busy refusal, the device-list rule with and without the
+// session-origin marker, the decision to poll again, and the energy reset followed by a query.
+#include "model/text_field.h"
+#include "protocol/control_session.h"
+#include "scripted_peer.h"
+#include "sim_fixture.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace relvo {
+namespace {
+
+using test::SimUnitTest;
+
+// Short waits for the tests whose unit never answers in full.
+ControlTimings quickTimings()
+{
+    ControlTimings t;
+    t.link.connectMs = 2000;
+    t.replyMs = 400;
+    t.quietMs = 100;
+    return t;
+}
+
+class ControlSessionTest : public SimUnitTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        list = std::make_unique<DeviceListStore>(dir.filePath(QStringLiteral("units.zbxData")));
+        ASSERT_TRUE(list->LoadDeviceList());
+    }
+
+    // A session that records what it signals.
+    std::unique_ptr<ControlSession> makeSession(const ControlTimings& timings = {})
+    {
+        auto s = std::make_unique<ControlSession>(timings);
+        s->setDeviceList(list.get());
+        QObject::connect(s.get(), &ControlSession::stageChanged,
+                         [this](ExchangeStage, const QString& text) { stages << text; });
+        QObject::connect(s.get(), &ControlSession::errorMessage, [this](const QString& m) { errors << m; });
+        QObject::connect(s.get(), &ControlSession::statusApplied,
+                         [this](const ControlResult& r) { applied.push_back(r); });
+        return s;
+    }
+
+    static UnitTarget at(const char* host)
+    {
+        return {QString::fromLatin1(host), QString::fromLatin1(kFactoryAdminName),
+                QString::fromLatin1(kFactoryPassword)};
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<DeviceListStore> list;
+    QStringList stages;
+    QStringList errors;
+    std::vector<ControlResult> applied;
+};
+
+TEST_F(ControlSessionTest, AQueryShowsEveryStageAndAppliesTheReply)
+{
+    SimUnitOptions options;
+    options.name = QStringLiteral("Closet");
+    startUnit("127.0.3.1", options);
+    auto session = makeSession();
+    std::vector<bool> connection;
+    QObject::connect(session.get(), &ControlSession::connectionChanged, [&](bool up) { connection.push_back(up); });
+
+    const ControlResult r = session->query(target());
+    ASSERT_TRUE(r.applied()) << r.message.toStdString();
+    EXPECT_EQ(stages, (QStringList{QStringLiteral("Connecting"), QStringLiteral("Connected"),
+                                   QStringLiteral("Sening Data"), QStringLiteral("Waiting for response"), QString()}));
+    EXPECT_EQ(connection, (std::vector<bool>{true, false}));
+    EXPECT_EQ(r.replyBytes, 255);
+    EXPECT_EQ(r.status.unitName, QStringLiteral("Closet"));
+    EXPECT_TRUE(session->panel().visible);
+    EXPECT_EQ(session->panel().outlets[0].checkBoxCaption, QStringLiteral("Outlet1"));
+    EXPECT_EQ(session->panel().readings.current1Caption, QStringLiteral("Current (A)"));
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_TRUE(errors.isEmpty());
+
+    ASSERT_EQ(unit->log().size(), 1u);
+    const SimLogEntry& e = unit->log()[0];
+    EXPECT_EQ(e.command, 'C');
+    EXPECT_EQ(e.selector, 1);
+    EXPECT_EQ(e.wireLength, 48);
+    EXPECT_EQ(e.user, QStringLiteral("admin"));
+    EXPECT_FALSE(session->isRunning());
+}
+
+TEST_F(ControlSessionTest, EachExchangeHasAConnectionOfItsOwn)
+{
+    startUnit("127.0.3.2");
+    auto session = makeSession();
+    ASSERT_TRUE(session->query(target()).applied());
+    ASSERT_TRUE(session->query(target()).applied());
+    EXPECT_EQ(unit->connectionCount(), 2);
+    EXPECT_EQ(unit->log()[1].connection, 2);
+}
+
+TEST_F(ControlSessionTest, OnOffAndCycleSendMaskDelayAndCycleTime)
+{
+    startUnit("127.0.3.3");
+    auto session = makeSession();
+    const ControlResult on = session->switchOutlets(target(), SwitchAction::On, {129, 30, 7});
+    ASSERT_TRUE(on.applied()) << on.message.toStdString();
+    EXPECT_EQ(on.refreshIntervalMs, 30000);
+    EXPECT_EQ(on.status.outlets[0].state, kOutletOn);
+    EXPECT_EQ(on.status.outlets[7].state, kOutletOn);
+    EXPECT_EQ(on.status.outlets[1].state, kOutletOff);
+
+    const ControlResult off = session->switchOutlets(target(), SwitchAction::Off, {0, 5, 9});
+    ASSERT_TRUE(off.applied());
+    EXPECT_EQ(off.refreshIntervalMs, 30000) << "Off leaves the interval";
+
+    const ControlResult cycle = session->switchOutlets(target(), SwitchAction::Cycle, {0x04, 0, 99});
+    ASSERT_TRUE(cycle.applied());
+    EXPECT_EQ(session->refreshIntervalMs(), 1000);
+
+    const auto requests = unit->logOf(kCommandControl);
+    ASSERT_EQ(requests.size(), 3u);
+    const struct {
+        int selector, mask, delay, cycle;
+    } expected[] = {{2, 129, 30, 7}, {3, 0, 5, 9}, {4, 4, 0, 99}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const QByteArray& plain = requests[i].plain;
+        EXPECT_EQ(requests[i].wireLength, 48);
+        EXPECT_EQ(requests[i].payloadLength, 2);
+        EXPECT_EQ(static_cast<std::uint8_t>(plain[43]), expected[i].selector);
+        EXPECT_EQ(static_cast<std::uint8_t>(plain[44]), expected[i].mask);
+        EXPECT_EQ(static_cast<std::uint8_t>(plain[45]), expected[i].delay);
+        EXPECT_EQ(static_cast<std::uint8_t>(plain[46]), expected[i].cycle);
+    }
+}
+
+TEST_F(ControlSessionTest, BadDelayOrCycleTimeIsRefusedBeforeAnythingIsSent)
+{
+    startUnit("127.0.3.4");
+    auto session = makeSession();
+    const ControlResult zeroCycle = session->switchOutlets(target(), SwitchAction::Cycle, {1, 0, 0});
+    EXPECT_EQ(zeroCycle.outcome, ControlOutcome::InvalidInput);
+    EXPECT_EQ(zeroCycle.message, QStringLiteral("Value must be between 1 and 99"));
+    const ControlResult longDelay = session->switchOutlets(target(), SwitchAction::On, {1, 100, 5});
+    EXPECT_EQ(longDelay.message, QStringLiteral("A delay time (0-99) must be entered!"));
+    EXPECT_EQ(session->refreshIntervalMs(), 1000) << "a refused On leaves the interval";
+    EXPECT_TRUE(unit->log().empty());
+    EXPECT_TRUE(stages.isEmpty());
+    EXPECT_EQ(errors.size(), 2);
+}
+
+TEST_F(ControlSessionTest, RefusedCredentialsKeepThePanelAsItWas)
+{
+    SimUnitOptions options;
+    options.name = QStringLiteral("First");
+    startUnit("127.0.3.5", options);
+    auto session = makeSession();
+    ASSERT_TRUE(session->query(target()).applied());
+    const ControlPanel before = session->panel();
+    setText(unit->configuration().device.deviceName, "Renamed");
+    unit->state().outletPresent[0] = 0;
+
+    const ControlResult r = session->query(target(QStringLiteral("admin"), QStringLiteral("wrong")));
+    EXPECT_EQ(r.outcome, ControlOutcome::Rejected);
+    EXPECT_FALSE(r.applied());
+    EXPECT_EQ(r.message, QStringLiteral("Invalid User Name or Password"));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Invalid User Name or Password")});
+    EXPECT_EQ(applied.size(), 1u) << "only the first reply was applied";
+    EXPECT_TRUE(session->panel().outlets[0].shown);
+    EXPECT_EQ(session->panel().readings.since, before.readings.since);
+    EXPECT_EQ(list->count(), 1) << "the first reply added the unit; the refused one changes nothing";
+}
+
+TEST_F(ControlSessionTest, ASilentUnitEndsTheWaitWithTheAddressNamed)
+{
+    SimUnitOptions options;
+    options.faults.mute = SelectorFilter::every();
+    startUnit("127.0.3.6", options);
+    auto session = makeSession(quickTimings());
+    const ControlResult r = session->query(target());
+    EXPECT_EQ(r.outcome, ControlOutcome::NoResponse);
+    EXPECT_EQ(r.message, QStringLiteral("No response from 127.0.3.6"));
+    EXPECT_EQ(errors, QStringList{r.message});
+    EXPECT_EQ(stages.last(), QString()) << "the status bar is cleared";
+    EXPECT_FALSE(session->panel().visible);
+    EXPECT_EQ(unit->log().size(), 1u) << "the request went out";
+}
+
+TEST_F(ControlSessionTest, AUnitThatHangsUpEndsTheExchangeAsAFailure)
+{
+    SimUnitOptions options;
+    options.faults.hangUp = SelectorFilter::every();
+    startUnit("127.0.3.7", options);
+    auto session = makeSession(quickTimings());
+    const ControlResult r = session->query(target());
+    EXPECT_EQ(r.outcome, ControlOutcome::ConnectionLost);
+    EXPECT_EQ(r.message, QStringLiteral("The connection to 127.0.3.7 was closed by the unit"));
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(list->count(), 0);
+}
+
+TEST_F(ControlSessionTest, AnUnreachableUnitIsAFailureThatNamesTheHost)
+{
+    auto session = makeSession(quickTimings());
+    const ControlResult r = session->query(at("127.0.3.250")); // nothing listens there
+    EXPECT_EQ(r.outcome, ControlOutcome::Unreachable);
+    EXPECT_FALSE(r.applied());
+    EXPECT_EQ(r.message, QStringLiteral("Could not connect to 127.0.3.250"));
+    EXPECT_EQ(stages, (QStringList{QStringLiteral("Connecting"), QString()}));
+}
+
+TEST_F(ControlSessionTest, InvalidTargetsAreRefusedBeforeConnecting)
+{
+    startUnit("127.0.3.8");
+    auto session = makeSession();
+    struct Case {
+        UnitTarget target;
+        const char* message;
+    };
+    const Case cases[] = {
+        {at("255.255.255.255"), "Invalid IP Address"},
+        {at("127.0.3.8.1"), "Invalid IP Address"},
+        {{QStringLiteral("127.0.3.8"), QString(), QStringLiteral("kelpo")}, "You must enter a user name and password"},
+        {{QStringLiteral("127.0.3.8"), QStringLiteral("admin"), QString()}, "You must enter a user name and password"},
+    };
+    for (const Case& c : cases) {
+        const ControlResult r = session->query(c.target);
+        EXPECT_EQ(r.outcome, ControlOutcome::InvalidInput) << c.message;
+        EXPECT_EQ(r.message, QLatin1String(c.message));
+        EXPECT_EQ(session->resetEnergy(c.target).message, QLatin1String(c.message));
+    }
+    EXPECT_TRUE(stages.isEmpty());
+    EXPECT_EQ(unit->connectionCount(), 0);
+}
+
+TEST_F(ControlSessionTest, AShortReplyIsAppliedWithItsMissingBytesZero)
+{
+    SimUnitOptions options;
+    options.faults.shortReplies = SelectorFilter::every();
+    startUnit("127.0.3.9", options);
+    auto session = makeSession(quickTimings());
+    const ControlResult r = session->query(target());
+    ASSERT_TRUE(r.applied()) << r.message.toStdString();
+    EXPECT_EQ(r.replyBytes, 127);
+    EXPECT_EQ(r.status.outlets[0].name, QStringLiteral("Outlet1"));
+    EXPECT_EQ(r.status.voltage, 0.0f);
+    EXPECT_TRUE(r.status.unitName.isEmpty());
+    EXPECT_FALSE(r.list.added) << "without the whole key the unit cannot be listed";
+    EXPECT_EQ(list->count(), 0);
+}
+
+TEST_F(ControlSessionTest, AReplyInPiecesIsGatheredWhole)
+{
+    SimUnitOptions options;
+    options.faults.splitPieces = 5;
+    options.faults.splitGapMs = 20;
+    startUnit("127.0.3.10", options);
+    auto session = makeSession();
+    const ControlResult r = session->query(target());
+    ASSERT_TRUE(r.applied());
+    EXPECT_EQ(r.replyBytes, 255);
+    EXPECT_EQ(r.status.key, options.key);
+}
+
+TEST_F(ControlSessionTest, AReplyCutShortByTheUnitClosingIsApplied)
+{
+    test::ScriptedPeer peer(QStringLiteral("127.0.3.11"));
+    TStatusReply sent;
+    std::memset(static_cast<void*>(&sent), 0, sizeof sent);
+    sent.outletPresent[0] = 1;
+    sent.outletState[0] = kOutletPendOn;
+    peer.script = [&](QTcpSocket* c, const QByteArray& got) {
+        if (got.size() == 48) {
+            c->write(statusReplyBytes(sent).left(40));
+            c->disconnectFromHost();
+        }
+    };
+    auto session = makeSession();
+    const ControlResult r = session->query(at("127.0.3.11"));
+    ASSERT_TRUE(r.applied()) << r.message.toStdString();
+    EXPECT_EQ(r.replyBytes, 40);
+    EXPECT_TRUE(r.pollAgain);
+}
+
+TEST_F(ControlSessionTest, ASecondExchangeWhileOneRunsIsRefused)
+{
+    startUnit("127.0.3.12");
+    auto session = makeSession();
+    std::optional<ControlResult> second;
+    QObject::connect(session.get(), &ControlSession::stageChanged, [&](ExchangeStage stage, const QString&) {
+        if (stage == ExchangeStage::WaitingForResponse && !second)
+            second = session->switchOutlets(target(), SwitchAction::Off, {0xff, 0, 1});
+    });
+    const ControlResult first = session->query(target());
+    EXPECT_TRUE(first.applied());
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->outcome, ControlOutcome::Busy);
+    EXPECT_EQ(second->message, QStringLiteral("A control request is already running"));
+    EXPECT_EQ(unit->log().size(), 1u);
+    EXPECT_TRUE(session->query(target()).applied()) << "free again afterwards";
+}
+
+TEST_F(ControlSessionTest, AGoodReplyFromANewUnitAddsItUnlessTheControlPanelAsked)
+{
+    SimUnitOptions options;
+    options.name = QStringLiteral("Lab 2");
+    options.key = {9, 8, 7, 6, 5, 4};
+    startUnit("127.0.3.13", options);
+    auto session = makeSession();
+
+    const ControlResult fromPanel = session->query(target(), {RequestOrigin::ControlPanel, std::nullopt});
+    ASSERT_TRUE(fromPanel.applied());
+    EXPECT_FALSE(fromPanel.list.added);
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_FALSE(session->fromControlPanel()) << "not found: the marker is cleared";
+
+    const ControlResult login = session->query(target());
+    ASSERT_TRUE(login.list.added);
+    ASSERT_EQ(list->count(), 1);
+    const TDeviceEntry& e = list->at(login.list.index);
+    EXPECT_EQ(unitKeyOf(e), options.key);
+    EXPECT_EQ(textOf(e.unitName), "Lab 2");
+    EXPECT_EQ(textOf(e.addressText), "127.0.3.13");
+    EXPECT_EQ(e.newMark, 1);
+    EXPECT_EQ(e.rebootMark, 0);
+    EXPECT_TRUE(textOf(e.loginName).empty());
+
+    const ControlResult again = session->query(target(), {RequestOrigin::ControlPanel, std::nullopt});
+    EXPECT_TRUE(again.list.known);
+    EXPECT_FALSE(again.list.added);
+    EXPECT_EQ(again.list.index, 0);
+    EXPECT_TRUE(session->fromControlPanel()) << "found: the marker keeps its value";
+    EXPECT_EQ(list->count(), 1);
+
+    // What memory holds is what the file holds.
+    DeviceListStore reread(list->path());
+    ASSERT_TRUE(reread.LoadDeviceList());
+    EXPECT_EQ(reread.count(), 1);
+}
+
+TEST_F(ControlSessionTest, TheAddDialogsSavedLoginGoesIntoTheNewEntry)
+{
+    startUnit("127.0.3.14");
+    auto session = makeSession();
+    const ControlResult r = session->query(
+        target(), {RequestOrigin::Connect, SavedLogin{QStringLiteral("admin"), QStringLiteral("kelpo")}});
+    ASSERT_TRUE(r.list.added);
+    EXPECT_EQ(textOf(list->at(r.list.index).loginName), "admin");
+    EXPECT_EQ(textOf(list->at(r.list.index).loginPassword), "kelpo");
+}
+
+TEST_F(ControlSessionTest, ATransientShownOutletAsksToPollAgain)
+{
+    startUnit("127.0.3.15");
+    auto session = makeSession();
+    EXPECT_FALSE(session->query(target()).pollAgain) << "all outlets settled";
+    unit->state().outletState[2] = kOutletPendOn;
+    const ControlResult pending = session->query(target());
+    EXPECT_TRUE(pending.pollAgain);
+    EXPECT_EQ(session->panel().outlets[2].caption, QStringLiteral("Pend On"));
+    unit->state().outletPresent[2] = 0;
+    EXPECT_FALSE(session->query(target()).pollAgain) << "a hidden outlet does not count";
+}
+
+TEST_F(ControlSessionTest, TheEnergyResetIsFollowedByAQueryAndBothAreApplied)
+{
+    startUnit("127.0.3.16");
+    unit->state().energy = 7.5f;
+    auto session = makeSession();
+    const ControlResult r = session->resetEnergy(target(), {RequestOrigin::ControlPanel, std::nullopt});
+    ASSERT_TRUE(r.applied()) << r.message.toStdString();
+    ASSERT_EQ(unit->log().size(), 2u);
+    EXPECT_EQ(unit->log()[0].command, 'S');
+    EXPECT_EQ(unit->log()[0].selector, 16);
+    EXPECT_EQ(unit->log()[0].wireLength, 48);
+    EXPECT_EQ(unit->log()[1].command, 'C');
+    EXPECT_EQ(unit->log()[1].selector, 1);
+    EXPECT_EQ(unit->log()[0].connection + 1, unit->log()[1].connection);
+    EXPECT_EQ(unit->state().energyResets, 1);
+    EXPECT_EQ(applied.size(), 2u);
+    EXPECT_EQ(r.status.energy, 0.0f);
+    EXPECT_EQ(session->panel().readings.energy, QStringLiteral("0.000"));
+}
+
+TEST_F(ControlSessionTest, ARefusedEnergyResetSendsNoQuery)
+{
+    startUnit("127.0.3.17");
+    auto session = makeSession();
+    const ControlResult r = session->resetEnergy(target(QStringLiteral("admin"), QStringLiteral("nope")));
+    EXPECT_EQ(r.outcome, ControlOutcome::Rejected);
+    EXPECT_EQ(unit->log().size(), 1u);
+    EXPECT_EQ(unit->state().energyResets, 0);
+}
+
+// The device-list rule on its own, for replies a unit on the network would not produce.
+class ReconcileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        list = std::make_unique<DeviceListStore>(dir.filePath(QStringLiteral("units.zbxData")));
+        ASSERT_TRUE(list->LoadDeviceList());
+        std::memset(static_cast<void*>(&reply), 0, sizeof reply);
+        const std::uint8_t key[6] = {1, 1, 2, 3, 5, 8};
+        std::memcpy(reply.unitKey, key, 6);
+        setText(reply.unitName, "Fib");
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<DeviceListStore> list;
+    TStatusReply reply;
+};
+
+TEST_F(ReconcileTest, AReplyWithoutAWholeOrNonZeroKeyAddsNothing)
+{
+    bool marker = false;
+    EXPECT_FALSE(reconcileDeviceList(*list, reply, 221, QStringLiteral("127.0.3.20"), marker, {}).added);
+    std::memset(reply.unitKey, 0, 6);
+    EXPECT_FALSE(reconcileDeviceList(*list, reply, 255, QStringLiteral("127.0.3.20"), marker, {}).added);
+    EXPECT_EQ(list->count(), 0);
+}
+
+TEST_F(ReconcileTest, TheMarkerDecidesForAnUnknownKeyAndIsThenCleared)
+{
+    bool marker = true;
+    const ListChange skipped = reconcileDeviceList(*list, reply, 255, QStringLiteral("127.0.3.20"), marker, {});
+    EXPECT_FALSE(skipped.added);
+    EXPECT_FALSE(skipped.known);
+    EXPECT_FALSE(marker);
+    const ListChange added = reconcileDeviceList(*list, reply, 222, QStringLiteral("127.0.3.20"), marker, {});
+    EXPECT_TRUE(added.added);
+    EXPECT_EQ(textOf(list->at(0).unitName), "Fib");
+    marker = true;
+    const ListChange known = reconcileDeviceList(*list, reply, 255, QStringLiteral("127.0.3.20"), marker, {});
+    EXPECT_TRUE(known.known);
+    EXPECT_TRUE(marker);
+    EXPECT_EQ(list->count(), 1);
+}
+
+} // namespace
+} // namespace relvo
