@@ -40,6 +40,15 @@ void addSelectors(SelectorFilter& filter, const QString& option, const QString& 
         filter.selectors.insert(number(option, part.trimmed(), 0, 255));
 }
 
+// A comma-separated list of outlet numbers 1..8, as a mask with bit i for outlet i + 1.
+std::uint8_t outletList(const QString& option, const QString& value)
+{
+    unsigned mask = 0;
+    for (const QString& part : value.split(QLatin1Char(',')))
+        mask |= 1u << (number(option, part.trimmed(), 1, kOutletCount) - 1);
+    return static_cast<std::uint8_t>(mask);
+}
+
 UnitKey parseKey(const QString& value)
 {
     const QByteArray bytes = QByteArray::fromHex(value.toLatin1());
@@ -98,6 +107,13 @@ SimCommandLine parseSimArguments(const QStringList& args)
             unit.name = value();
         } else if (option == QLatin1String("--key")) {
             unit.key = parseKey(value());
+        } else if (option == QLatin1String("--hidden-outlets")) {
+            unit.control.presentMask =
+                static_cast<std::uint8_t>(unit.control.presentMask & ~outletList(option, value()));
+        } else if (option == QLatin1String("--outlets-on")) {
+            unit.control.onMask = static_cast<std::uint8_t>(unit.control.onMask | outletList(option, value()));
+        } else if (option == QLatin1String("--voltage")) {
+            unit.control.voltage = static_cast<float>(number(option, value(), 0, 1000));
         } else if (option == QLatin1String("--no-discovery")) {
             unit.discoveryPort = 0;
         } else if (option == QLatin1String("--discovery-port")) {
@@ -146,7 +162,8 @@ QString simUsage()
         "address, answers discovery on UDP port 19191, keeps its own configuration (factory defaults of its\n"
         "model, user \"admin\" with password \"kelpo\"), answers \"G\", \"S\" and \"C\" requests and prints each\n"
         "request with --verbose. Options before the first --unit describe the first unit; each --unit starts the\n"
-        "next one. Runs until interrupted.\n"
+        "next one. Runs until interrupted. Outlets switched On with a delay report \"Pend On\" until it has\n"
+        "passed; a Cycle reports \"Pend Cycle\" for the delay, then \"Cycle\" (off) for the cycle time, then \"On\".\n"
         "\n"
         "Unit:\n"
         "  --address A          IPv4 address to listen on (default 127.0.0.2, then 127.0.0.3, ...)\n"
@@ -154,6 +171,11 @@ QString simUsage()
         "  --name TEXT          device name (default: the model name)\n"
         "  --key HEX            unit key, 12 hexadecimal digits (default 0a0b0c0d0e0f)\n"
         "  --user N:P[:ROLE]    one more user, ROLE admin (default) or user; repeatable\n"
+        "  --hidden-outlets L   outlets (comma-separated numbers 1..8) reported as not fitted; they ignore\n"
+        "                       commands and are not shown\n"
+        "  --outlets-on L       outlets that are on at start (the others start off unless configured On)\n"
+        "  --voltage V          what the voltage meter reads, volts (default 120); each outlet that is on\n"
+        "                       draws 0.4 A, and the energy count grows with the power drawn\n"
         "  --no-discovery       do not answer discovery\n"
         "\n"
         "Faults (SEL is \"all\" or a comma-separated list of selectors 0..255, of any command; repeatable):\n"

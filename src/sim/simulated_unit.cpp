@@ -24,7 +24,6 @@ namespace {
 
 // The firmware a simulated unit reports: the bytes the utility accepts, then four identification bytes.
 constexpr std::uint8_t kFirmwareInfo[4] = {0x10, 0x11, 0x24, 0x70};
-constexpr char kEnergySinceFormat[] = "MM/dd/yyyy hh:mm";
 // Bytes an over-long reply carries past its end.
 constexpr int kSurplusBytes = 16;
 
@@ -212,10 +211,7 @@ SimulatedUnit::SimulatedUnit(const SimUnitOptions& options, QObject* parent) : Q
     for (const SimUser& u : options.users)
         addUser(u);
     state_.key = options.key;
-    state_.outletPresent.fill(1);
-    if (c.version.inletCount > 1)
-        state_.current2 = 0.3f;
-    state_.energySince = QDateTime::currentDateTime().toString(QString::fromLatin1(kEnergySinceFormat));
+    control_ = UnitControl(controlOptionsFor(c, options.control));
 }
 
 SimulatedUnit::~SimulatedUnit()

@@ -8,6 +8,7 @@
 #include "model/config_record.h"
 #include "protocol/status_reply.h"
 #include "sim/sim_faults.h"
+#include "sim/unit_control.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -45,22 +46,16 @@ struct SimUnitOptions {
     // UDP port on which the unit answers discovery (shared with the other units); 0: it does not. Off unless
     // asked for, so units that tests start for other reasons never answer another test's discovery.
     std::uint16_t discoveryPort = 0;
+    // Outlets and meters; whether there is one meter or two follows the model, and outlets whose configured
+    // initial state is On start on too.
+    UnitControlOptions control{};
 };
 
-// Everything a unit keeps besides its fault switches.
+// Everything a unit keeps besides its fault switches and its outlets (control()).
 struct SimUnitState {
     TConfigRecord config; // as the utility holds it (record numbering)
     UnitKey key{};
-    std::array<std::uint8_t, kOutletCount> outletState{};
-    std::array<std::uint8_t, kOutletCount> outletPresent{};
-    float current1 = 0.4f;
-    float current2 = kSingleMeterMark;
-    float voltage = 120.0f;
-    float power = 48.0f;
-    float energy = 1.25f;
-    QString energySince;
     int reboots = 0;
-    int energyResets = 0;
 };
 
 // One request as the unit decoded it.
@@ -125,6 +120,9 @@ public:
     TConfigRecord& configuration() { return state_.config; }
     const TConfigRecord& configuration() const { return state_.config; }
     SimFaults& faults() { return options_.faults; }
+    // Outlet states and meters: what the "C" requests and the energy reset act on and report.
+    UnitControl& control() { return control_; }
+    const UnitControl& control() const { return control_; }
     // The unit's discovery side while it runs with a discovery port, else null.
     DiscoveryResponder* discoveryResponder() const { return discovery_.get(); }
 
@@ -168,6 +166,7 @@ private:
 
     SimUnitOptions options_;
     SimUnitState state_;
+    UnitControl control_;
     std::unique_ptr<QTcpServer> server_;
     std::unique_ptr<DiscoveryResponder> discovery_;
     std::vector<std::pair<std::uint8_t, Handler>> handlers_;

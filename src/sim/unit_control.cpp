@@ -44,6 +44,15 @@ UnitClock UnitClock::system()
             [] { return QDateTime::currentDateTime(); }};
 }
 
+UnitControlOptions controlOptionsFor(const TConfigRecord& config, UnitControlOptions given)
+{
+    given.singleMeter = config.version.inletCount <= 1;
+    for (int i = 0; i < kOutletCount; ++i)
+        if (config.outlets[i].initialState == kInitialStateOn)
+            given.onMask = static_cast<std::uint8_t>(given.onMask | (1u << i));
+    return given;
+}
+
 std::uint8_t UnitControl::Timeline::stateAt(std::int64_t ms) const
 {
     std::uint8_t state = kOutletOff;
@@ -229,52 +238,27 @@ TStatusReply UnitControl::answerEnergyReset(bool accepted, const TConfigRecord& 
     return statusReply(accepted, config, key);
 }
 
-// The simulated unit's built-in control service, until it answers through a UnitControl of its own.
+// The simulated unit's built-in control service.
 
 TStatusReply SimulatedUnit::statusReply(bool accepted) const
 {
-    TStatusReply r = zeroReply();
-    r.result = accepted ? 0 : 1;
-    const TConfigRecord& c = state_.config;
-    for (int i = 0; i < kOutletCount; ++i) {
-        r.outletState[i] = state_.outletState[static_cast<std::size_t>(i)];
-        r.outletPresent[i] = state_.outletPresent[static_cast<std::size_t>(i)];
-        setText(r.outletName[i], textOf(c.outlets[i].name));
-    }
-    r.current1 = state_.current1;
-    r.current2 = state_.current2;
-    r.delayTime = c.device.delayTime;
-    r.cycleTime = c.device.cycleTime;
-    setText(r.unitName, textOf(c.device.deviceName));
-    std::copy(state_.key.begin(), state_.key.end(), r.unitKey);
-    r.voltage = state_.voltage;
-    r.power = state_.power;
-    r.energy = state_.energy;
-    setText(r.energySince, state_.energySince.toStdString());
-    return r;
+    return control_.statusReply(accepted, state_.config, state_.key);
 }
 
 SimReply SimulatedUnit::answerControl(const SimRequest& request)
 {
     const bool accepted = knowsUser(request.user, request.password);
-    if (accepted && request.selector >= kOnSelector && request.selector <= kCycleSelector) {
-        for (int i = 0; i < kOutletCount; ++i)
-            if (request.index & (1 << i))
-                state_.outletState[static_cast<std::size_t>(i)] =
-                    request.selector == kOffSelector ? kOutletOff : kOutletOn;
-    }
-    return SimReply::withBytes(statusReplyBytes(statusReply(accepted)));
+    return SimReply::withBytes(statusReplyBytes(
+        control_.answerControl(accepted, request.selector, request.index, request.payload, state_.config, state_.key)));
 }
 
 SimReply SimulatedUnit::answerEnergyReset(const SimRequest& request)
 {
     const bool accepted = knowsUser(request.user, request.password);
-    if (accepted) {
-        state_.energy = 0.0f;
-        ++state_.energyResets;
+    const TStatusReply reply = control_.answerEnergyReset(accepted, state_.config, state_.key);
+    if (accepted)
         emit energyWasReset();
-    }
-    return SimReply::withBytes(statusReplyBytes(statusReply(accepted)));
+    return SimReply::withBytes(statusReplyBytes(reply));
 }
 
 } // namespace relvo

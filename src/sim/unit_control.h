@@ -32,6 +32,12 @@ struct UnitControlOptions {
     float energy = 1.25f;    // kWh counted at power-up
 };
 
+// An outlet's configured initial state (1 Last, 2 On, 3 Off): this one starts on at power-up.
+inline constexpr std::uint8_t kInitialStateOn = 2;
+
+// given, with the meter count of the configuration's model and its outlets that start on added to onMask.
+UnitControlOptions controlOptionsFor(const TConfigRecord& config, UnitControlOptions given);
+
 // The text format of the unit's "since" date.
 inline constexpr char kEnergySinceFormat[] = "MM/dd/yyyy hh:mm";
 

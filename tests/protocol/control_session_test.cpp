@@ -6,6 +6,7 @@
 #include "scripted_peer.h"
 #include "sim_fixture.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -112,9 +113,10 @@ TEST_F(ControlSessionTest, OnOffAndCycleSendMaskDelayAndCycleTime)
     const ControlResult on = session->switchOutlets(target(), SwitchAction::On, {129, 30, 7});
     ASSERT_TRUE(on.applied()) << on.message.toStdString();
     EXPECT_EQ(on.refreshIntervalMs, 30000);
-    EXPECT_EQ(on.status.outlets[0].state, kOutletOn);
-    EXPECT_EQ(on.status.outlets[7].state, kOutletOn);
+    EXPECT_EQ(on.status.outlets[0].state, kOutletPendOn);
+    EXPECT_EQ(on.status.outlets[7].state, kOutletPendOn);
     EXPECT_EQ(on.status.outlets[1].state, kOutletOff);
+    EXPECT_TRUE(on.pollAgain);
 
     const ControlResult off = session->switchOutlets(target(), SwitchAction::Off, {0, 5, 9});
     ASSERT_TRUE(off.applied());
@@ -122,6 +124,7 @@ TEST_F(ControlSessionTest, OnOffAndCycleSendMaskDelayAndCycleTime)
 
     const ControlResult cycle = session->switchOutlets(target(), SwitchAction::Cycle, {0x04, 0, 99});
     ASSERT_TRUE(cycle.applied());
+    EXPECT_EQ(cycle.status.outlets[2].state, kOutletCycle);
     EXPECT_EQ(session->refreshIntervalMs(), 1000);
 
     const auto requests = unit->logOf(kCommandControl);
@@ -138,6 +141,25 @@ TEST_F(ControlSessionTest, OnOffAndCycleSendMaskDelayAndCycleTime)
         EXPECT_EQ(static_cast<std::uint8_t>(plain[45]), expected[i].delay);
         EXPECT_EQ(static_cast<std::uint8_t>(plain[46]), expected[i].cycle);
     }
+}
+
+TEST_F(ControlSessionTest, PollingFollowsAnOutletFromPendOnToOn)
+{
+    startUnit("127.0.3.18");
+    auto session = makeSession();
+    QElapsedTimer since;
+    since.start();
+    const ControlResult on = session->switchOutlets(target(), SwitchAction::On, {0x02, 1, 5});
+    ASSERT_TRUE(on.applied());
+    EXPECT_EQ(on.status.outlets[1].state, kOutletPendOn);
+    ASSERT_TRUE(on.pollAgain);
+    EXPECT_EQ(on.refreshIntervalMs, 1000);
+    waitMoreThan(since, on.refreshIntervalMs);
+    const ControlResult later = session->query(target(), {RequestOrigin::ControlPanel, std::nullopt});
+    EXPECT_EQ(later.status.outlets[1].state, kOutletOn);
+    EXPECT_FALSE(later.pollAgain) << "settled: the polling stops";
+    EXPECT_EQ(session->panel().outlets[1].caption, QStringLiteral("On"));
+    EXPECT_EQ(session->panel().outlets[1].colour, kColourLightGreen);
 }
 
 TEST_F(ControlSessionTest, BadDelayOrCycleTimeIsRefusedBeforeAnythingIsSent)
@@ -164,7 +186,7 @@ TEST_F(ControlSessionTest, RefusedCredentialsKeepThePanelAsItWas)
     ASSERT_TRUE(session->query(target()).applied());
     const ControlPanel before = session->panel();
     setText(unit->configuration().device.deviceName, "Renamed");
-    unit->state().outletPresent[0] = 0;
+    unit->control().setPresentMask(0xFE);
 
     const ControlResult r = session->query(target(QStringLiteral("admin"), QStringLiteral("wrong")));
     EXPECT_EQ(r.outcome, ControlOutcome::Rejected);
@@ -360,18 +382,17 @@ TEST_F(ControlSessionTest, ATransientShownOutletAsksToPollAgain)
     startUnit("127.0.3.15");
     auto session = makeSession();
     EXPECT_FALSE(session->query(target()).pollAgain) << "all outlets settled";
-    unit->state().outletState[2] = kOutletPendOn;
+    unit->control().command(kOnSelector, 0x04, 60, 10);
     const ControlResult pending = session->query(target());
     EXPECT_TRUE(pending.pollAgain);
     EXPECT_EQ(session->panel().outlets[2].caption, QStringLiteral("Pend On"));
-    unit->state().outletPresent[2] = 0;
+    unit->control().setPresentMask(0xFB);
     EXPECT_FALSE(session->query(target()).pollAgain) << "a hidden outlet does not count";
 }
 
 TEST_F(ControlSessionTest, TheEnergyResetIsFollowedByAQueryAndBothAreApplied)
 {
     startUnit("127.0.3.16");
-    unit->state().energy = 7.5f;
     auto session = makeSession();
     const ControlResult r = session->resetEnergy(target(), {RequestOrigin::ControlPanel, std::nullopt});
     ASSERT_TRUE(r.applied()) << r.message.toStdString();
@@ -382,8 +403,10 @@ TEST_F(ControlSessionTest, TheEnergyResetIsFollowedByAQueryAndBothAreApplied)
     EXPECT_EQ(unit->log()[1].command, 'C');
     EXPECT_EQ(unit->log()[1].selector, 1);
     EXPECT_EQ(unit->log()[0].connection + 1, unit->log()[1].connection);
-    EXPECT_EQ(unit->state().energyResets, 1);
+    EXPECT_EQ(unit->control().energyResets(), 1);
     EXPECT_EQ(applied.size(), 2u);
+    const float resetReading = applied[0].reply.energy;
+    EXPECT_EQ(resetReading, 0.0f);
     EXPECT_EQ(r.status.energy, 0.0f);
     EXPECT_EQ(session->panel().readings.energy, QStringLiteral("0.000"));
 }
@@ -395,7 +418,7 @@ TEST_F(ControlSessionTest, ARefusedEnergyResetSendsNoQuery)
     const ControlResult r = session->resetEnergy(target(QStringLiteral("admin"), QStringLiteral("nope")));
     EXPECT_EQ(r.outcome, ControlOutcome::Rejected);
     EXPECT_EQ(unit->log().size(), 1u);
-    EXPECT_EQ(unit->state().energyResets, 0);
+    EXPECT_EQ(unit->control().energyResets(), 0);
 }
 
 // The device-list rule on its own, for replies a unit on the network would not produce.

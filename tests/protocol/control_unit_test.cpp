@@ -3,6 +3,7 @@
 #include "model/factory_defaults.h"
 #include "model/text_field.h"
 #include "protocol/control_request.h"
+#include "sim/sim_options.h"
 #include "sim/unit_control.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,34 @@ TEST_F(UnitControlTest, TheEnergyResetThenAQueryReportZeroAndTheNewStart)
     const TStatusReply query = u->answerControl(true, kQuerySelector, 0, {}, config, key);
     EXPECT_EQ(textOf(query.energySince), "03/04/2025 09:16");
     EXPECT_EQ(query.outletState[0], kOutletOff) << "a query switches nothing";
+}
+
+TEST(UnitControlOptionsTest, RelvoSimSwitchesHideOutletsAndSwitchThemOn)
+{
+    const SimCommandLine line = parseSimArguments(
+        QStringLiteral("--hidden-outlets 2,4 --outlets-on 1,8 --voltage 230 --unit --hidden-outlets 8")
+            .split(QLatin1Char(' ')));
+    ASSERT_EQ(line.units.size(), 2u);
+    EXPECT_EQ(line.units[0].control.presentMask, 0xF5);
+    EXPECT_EQ(line.units[0].control.onMask, 0x81);
+    EXPECT_EQ(line.units[0].control.voltage, 230.0f);
+    EXPECT_EQ(line.units[1].control.presentMask, 0x7F);
+    EXPECT_EQ(line.units[1].control.onMask, 0x00);
+    for (const char* bad : {"--hidden-outlets 9", "--hidden-outlets 0", "--outlets-on x", "--voltage -1"})
+        EXPECT_THROW(parseSimArguments(QString::fromLatin1(bad).split(QLatin1Char(' '))), SimUsageError) << bad;
+    EXPECT_TRUE(simUsage().contains(QLatin1String("--hidden-outlets")));
+}
+
+TEST(UnitControlOptionsTest, TheModelDecidesTheMetersAndConfiguredOutletsStartOn)
+{
+    TConfigRecord config = newConfiguration(7, {2025, 1, 1, 0, 0}); // a two-inlet model
+    config.outlets[2].initialState = kInitialStateOn;
+    UnitControlOptions given;
+    given.onMask = 0x01;
+    const UnitControlOptions o = controlOptionsFor(config, given);
+    EXPECT_FALSE(o.singleMeter);
+    EXPECT_EQ(o.onMask, 0x05);
+    EXPECT_TRUE(controlOptionsFor(newConfiguration(0, {2025, 1, 1, 0, 0}), given).singleMeter);
 }
 
 } // namespace

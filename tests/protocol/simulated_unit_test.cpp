@@ -165,9 +165,9 @@ TEST_F(SimulatedUnitTest, ControlRequestsAnswerWithTheStatusReply)
     on.payload[1] = 9;
     const TStatusReply s = asStatus(ask(on, 47, kStatusReplyLength));
     EXPECT_EQ(s.result, 0);
-    EXPECT_EQ(s.outletState[0], kOutletOn);
+    EXPECT_EQ(s.outletState[0], kOutletPendOn) << "on after the request's delay of 5 s";
     EXPECT_EQ(s.outletState[1], kOutletOff);
-    EXPECT_EQ(s.outletState[7], kOutletOn);
+    EXPECT_EQ(s.outletState[7], kOutletPendOn);
     EXPECT_EQ(s.outletPresent[3], 1);
     EXPECT_EQ(textOf(s.outletName[0]), "Outlet1");
     EXPECT_EQ(textOf(s.unitName), "Closet");
@@ -187,7 +187,7 @@ TEST_F(SimulatedUnitTest, TheEnergyResetAnswersWithAStatusReply)
     EXPECT_EQ(s.result, 0);
     const float energy = s.energy;
     EXPECT_EQ(energy, 0.0f);
-    EXPECT_EQ(unit->state().energyResets, 1);
+    EXPECT_EQ(unit->control().energyResets(), 1);
     EXPECT_EQ(unit->log()[0].wireLength, 48);
 }
 
