@@ -30,6 +30,19 @@ const std::array kCommands = {
                 "Device section changed the serial speed)",
                 cmdUpload},
     CommandInfo{"reboot", "reboot HOST -u USER -p PASS [--config FILE]", "ask a unit to restart", cmdReboot},
+    CommandInfo{"status", "status HOST [-u USER -p PASS] [--list FILE] [--save-login] [--json]",
+                "show a unit's outlets and meters; a unit not yet in the device list is added (on, off, cycle and "
+                "reset-energy take the same options and do the same)",
+                cmdStatus},
+    CommandInfo{"on", "on HOST --outlets LIST [--delay N] [--cycle N] [--wait]",
+                "switch outlets on (LIST: 1,3,8, all or none; delay and cycle time default to the unit's; --wait "
+                "follows the outlets until they settle)",
+                cmdOn},
+    CommandInfo{"off", "off HOST --outlets LIST [--delay N] [--cycle N] [--wait]", "switch outlets off", cmdOff},
+    CommandInfo{"cycle", "cycle HOST --outlets LIST [--delay N] [--cycle N] [--wait]",
+                "switch outlets off for the cycle time, then on again", cmdCycle},
+    CommandInfo{"reset-energy", "reset-energy HOST", "set a unit's energy count back to zero, then show its status",
+                cmdResetEnergy},
     CommandInfo{"help", "help", "print this help", cmdHelp},
 };
 

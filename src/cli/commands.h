@@ -35,4 +35,11 @@ int cmdDownload(const QStringList& args, CliIo& io);
 int cmdUpload(const QStringList& args, CliIo& io);
 int cmdReboot(const QStringList& args, CliIo& io);
 
+// Commands that switch a unit's outlets and read its meters.
+int cmdStatus(const QStringList& args, CliIo& io);
+int cmdOn(const QStringList& args, CliIo& io);
+int cmdOff(const QStringList& args, CliIo& io);
+int cmdCycle(const QStringList& args, CliIo& io);
+int cmdResetEnergy(const QStringList& args, CliIo& io);
+
 } // namespace relvo::cli

@@ -1,0 +1,387 @@
+// Commands that control a unit's outlets: status, on, off, cycle and reset-energy. They drive the same
+// ControlSession as the window, print its messages one line each on stderr, and, like the window's Login, add a
+// unit that answers and is not yet in the device list.
+#include "cli/commands.h"
+#include "cli/list_support.h"
+
+#include "components/ipedit/ip_addr_utils.h"
+#include "model/text_field.h"
+#include "protocol/control_session.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+namespace relvo::cli {
+
+namespace {
+
+enum class Operation { Status, On, Off, Cycle, ResetEnergy };
+
+// How long --wait follows outlets beyond the delay and cycle time they were given.
+constexpr int kWaitMarginMs = 10000;
+
+// The command line of one control command, its options taken out.
+struct ControlLine {
+    QString host;
+    CredentialOptions credentials;
+    QString listFile;
+    bool json = false;
+    bool saveLogin = false;
+    bool wait = false;
+    std::uint8_t outletMask = 0;
+    std::optional<QString> delay;
+    std::optional<QString> cycle;
+};
+
+QLatin1String synopsisOf(const char* command)
+{
+    for (const CommandInfo& c : commandTable())
+        if (std::string_view(c.name) == command)
+            return QLatin1String(c.synopsis);
+    return QLatin1String(command);
+}
+
+int usage(CliIo& io, const char* command, const QString& what)
+{
+    return fail(io,
+                QStringLiteral("%1: %2 (usage: relvoctl %3)").arg(QLatin1String(command), what, synopsisOf(command)),
+                kExitUsage);
+}
+
+bool takeFlag(QStringList& args, const char* flag)
+{
+    return args.removeAll(QLatin1String(flag)) > 0;
+}
+
+// "all", "none" or comma-separated outlet numbers 1..8, as the outlet mask.
+std::optional<std::uint8_t> parseOutlets(const QString& text)
+{
+    if (text.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0)
+        return std::uint8_t{0xff};
+    if (text.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
+        return std::uint8_t{0};
+    std::vector<int> outlets;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok || n < 1 || n > kOutletCount)
+            return std::nullopt;
+        outlets.push_back(n);
+    }
+    return outletMask(outlets);
+}
+
+std::optional<ControlLine> parseLine(QStringList args, const char* command, bool switching, CliIo& io)
+{
+    ControlLine line;
+    const auto list = takeListFile(args, io, command);
+    if (!list || !takeCredentialOptions(args, line.credentials, io, command))
+        return std::nullopt;
+    line.listFile = *list;
+    line.json = takeFlag(args, "--json");
+    line.saveLogin = takeFlag(args, "--save-login");
+    if (switching) {
+        std::optional<QString> outlets;
+        if (!takeOptionValue(args, {"--outlets"}, outlets, io, command) ||
+            !takeOptionValue(args, {"--delay"}, line.delay, io, command) ||
+            !takeOptionValue(args, {"--cycle"}, line.cycle, io, command))
+            return std::nullopt;
+        line.wait = takeFlag(args, "--wait");
+        if (!outlets) {
+            usage(io, command, QStringLiteral("missing --outlets LIST"));
+            return std::nullopt;
+        }
+        const auto mask = parseOutlets(*outlets);
+        if (!mask) {
+            usage(io, command,
+                  QStringLiteral("--outlets wants outlet numbers 1 to 8 separated by commas, all or none, not \"%1\"")
+                      .arg(*outlets));
+            return std::nullopt;
+        }
+        line.outletMask = *mask;
+    }
+    QStringList operands;
+    bool operandsOnly = false;
+    for (const QString& word : args) {
+        if (!operandsOnly && word == QLatin1String("--")) {
+            operandsOnly = true;
+        } else if (!operandsOnly && word.startsWith(QLatin1Char('-')) && word.size() > 1) {
+            usage(io, command, QStringLiteral("unknown option \"%1\"").arg(word));
+            return std::nullopt;
+        } else {
+            operands << word;
+        }
+    }
+    if (operands.size() != 1) {
+        usage(io, command, operands.isEmpty() ? QStringLiteral("missing HOST") : QStringLiteral("too many arguments"));
+        return std::nullopt;
+    }
+    line.host = operands.first();
+    return line;
+}
+
+// Texts a unit sends must not put control bytes on the administrator's terminal.
+QString shown(QString text)
+{
+    std::replace_if(
+        text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }, QLatin1Char('?'));
+    return text;
+}
+
+QString keyHex(const UnitKey& key)
+{
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(key.data()), key.size()).toHex());
+}
+
+QString stateCaption(std::uint8_t code)
+{
+    const auto look = outletStateLook(code);
+    return look ? QString::fromLatin1(look->caption) : QStringLiteral("code %1").arg(code);
+}
+
+void printTable(const ControlResult& r, const QString& host, CliIo& io)
+{
+    const StatusView& v = r.status;
+    const StatusReadings t = formatReadings(v);
+    io.out << "Unit \"" << shown(v.unitName) << "\" at " << host << ", key " << keyHex(v.key) << "\n\n";
+    io.out << QStringLiteral("%1  %2  %3\n")
+                  .arg(QStringLiteral("OUTLET"), -6)
+                  .arg(QStringLiteral("NAME"), -20)
+                  .arg(QStringLiteral("STATE"));
+    bool any = false;
+    for (std::size_t i = 0; i < v.outlets.size(); ++i) {
+        const OutletStatus& o = v.outlets[i];
+        if (!o.present)
+            continue;
+        any = true;
+        io.out << QStringLiteral("%1  %2  %3\n")
+                      .arg(static_cast<qulonglong>(i + 1), -6)
+                      .arg(shown(o.name), -20)
+                      .arg(stateCaption(o.state));
+    }
+    if (!any)
+        io.out << "(the unit shows no outlets)\n";
+    io.out << '\n';
+    const auto row = [&io](const QString& label, const QString& value) {
+        io.out << label.leftJustified(20) << ' ' << value << '\n';
+    };
+    if (t.showCurrent2) {
+        row(QString::fromLatin1(kFirstCurrentCaption), t.current1);
+        row(QString::fromLatin1(kSecondCurrentCaption), t.current2);
+    } else {
+        row(t.current1Caption, t.current1);
+    }
+    row(QString::fromLatin1(kVoltageCaption), t.voltage);
+    row(QString::fromLatin1(kPowerCaption), t.power);
+    row(QString::fromLatin1(kEnergyCaption), t.energy + QStringLiteral("  ") + shown(t.since));
+    row(QStringLiteral("Delay Time:"), t.delayTime + QStringLiteral(" Seconds"));
+    row(QStringLiteral("Cycle Time:"), t.cycleTime + QStringLiteral(" Seconds"));
+    if (r.pollAgain)
+        io.out << "\nSome outlets are still changing; ask again in " << r.refreshIntervalMs / 1000 << " s.\n";
+}
+
+// A reading as the panel rounds it; null when the unit sent no number (NaN or infinity).
+QJsonValue reading(const QString& formatted)
+{
+    bool ok = false;
+    const double value = formatted.toDouble(&ok);
+    return ok && std::isfinite(value) ? QJsonValue(value) : QJsonValue();
+}
+
+QJsonObject statusJson(const ControlResult& r, const QString& host, bool added, int index)
+{
+    const StatusView& v = r.status;
+    const StatusReadings t = formatReadings(v);
+    QJsonArray outlets;
+    for (std::size_t i = 0; i < v.outlets.size(); ++i) {
+        const OutletStatus& o = v.outlets[i];
+        const auto look = outletStateLook(o.state);
+        outlets.append(QJsonObject{
+            {QStringLiteral("number"), static_cast<int>(i + 1)},
+            {QStringLiteral("name"), o.name},
+            {QStringLiteral("present"), o.present},
+            {QStringLiteral("state"), o.state},
+            {QStringLiteral("caption"), look ? QJsonValue(QString::fromLatin1(look->caption)) : QJsonValue()},
+            {QStringLiteral("transient"), isTransientState(o.state)},
+        });
+    }
+    return QJsonObject{
+        {QStringLiteral("address"), host},
+        {QStringLiteral("unit"),
+         QJsonObject{{QStringLiteral("name"), v.unitName}, {QStringLiteral("key"), keyHex(v.key)}}},
+        {QStringLiteral("outlets"), outlets},
+        {QStringLiteral("singleMeter"), v.singleMeter()},
+        {QStringLiteral("current1"), reading(t.current1)},
+        {QStringLiteral("current2"), t.showCurrent2 ? reading(t.current2) : QJsonValue()},
+        {QStringLiteral("voltage"), reading(t.voltage)},
+        {QStringLiteral("power"), reading(t.power)},
+        {QStringLiteral("energy"), reading(t.energy)},
+        {QStringLiteral("energySince"), v.energySince},
+        {QStringLiteral("delayTime"), v.delayTime},
+        {QStringLiteral("cycleTime"), v.cycleTime},
+        {QStringLiteral("pollAgain"), r.pollAgain},
+        {QStringLiteral("refreshIntervalMs"), r.refreshIntervalMs},
+        {QStringLiteral("replyBytes"), r.replyBytes},
+        {QStringLiteral("addedToList"), added},
+        {QStringLiteral("listIndex"), index >= 0 ? QJsonValue(index) : QJsonValue()},
+    };
+}
+
+// The seconds of --delay or --cycle as given (already checked), or the unit's own time from a reply.
+int secondsOf(const std::optional<QString>& given, int fromUnit)
+{
+    return given ? secondsFieldValue(*given).value_or(fromUnit) : fromUnit;
+}
+
+// Follows the outlets with queries at the refresh interval until none is changing, as the window's auto refresh
+// does. Bounded by the delay and cycle time the outlets were given.
+ControlResult waitUntilSettled(ControlSession& session, const UnitTarget& target, ControlResult result,
+                               const SwitchSettings& settings, CliIo& io, const char* command)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 limitMs = (settings.delaySeconds + settings.cycleSeconds) * qint64{1000} + kWaitMarginMs;
+    while (result.applied() && result.pollAgain) {
+        if (clock.elapsed() + result.refreshIntervalMs > limitMs) {
+            fail(io, QStringLiteral("%1: the outlets of %2 were still changing after %3 s")
+                         .arg(QLatin1String(command), target.host)
+                         .arg(clock.elapsed() / 1000));
+            result.outcome = ControlOutcome::NoResponse;
+            return result;
+        }
+        QElapsedTimer since;
+        since.start();
+        waitMoreThan(since, result.refreshIntervalMs);
+        result = session.query(target, {RequestOrigin::ControlPanel, std::nullopt});
+    }
+    return result;
+}
+
+int runControl(const QStringList& args, CliIo& io, const char* command, Operation operation)
+{
+    const bool switching = operation == Operation::On || operation == Operation::Off || operation == Operation::Cycle;
+    const auto line = parseLine(args, command, switching, io);
+    if (!line)
+        return kExitUsage;
+
+    return runGuarded(io, command, [&] {
+        const auto problem = [&](const QString& text) {
+            return fail(io, QStringLiteral("%1: %2").arg(QLatin1String(command), text));
+        };
+        if (!isUsableUnitAddress(line->host.toStdString()))
+            return problem(QString::fromLatin1(msg::kInvalidIpAddress));
+        if (line->delay && !delayFieldProblem(*line->delay).isEmpty())
+            return problem(delayFieldProblem(*line->delay));
+        if (line->cycle && !cycleFieldProblem(*line->cycle).isEmpty())
+            return problem(cycleFieldProblem(*line->cycle));
+        const auto list = openDeviceList(line->listFile, io, command);
+        if (!list)
+            return kExitFailed;
+        const auto credentials = resolveCredentials(line->credentials, list.get(), line->host, io, command);
+        if (!credentials)
+            return kExitFailed;
+        const UnitTarget target{line->host, credentials->loginName, credentials->loginPassword};
+
+        ControlSession session;
+        session.setDeviceList(list.get());
+        QObject::connect(&session, &ControlSession::errorMessage, &session, problem);
+        bool added = false;
+        int index = -1;
+        QObject::connect(&session, &ControlSession::statusApplied, &session, [&](const ControlResult& r) {
+            added = added || r.list.added;
+            if (r.list.index >= 0)
+                index = r.list.index;
+        });
+        ControlOptions options;
+        if (line->saveLogin)
+            options.saveLogin = SavedLogin{target.userName, target.password};
+
+        ControlResult result;
+        if (operation == Operation::Status) {
+            result = session.query(target, options);
+        } else if (operation == Operation::ResetEnergy) {
+            result = session.resetEnergy(target, options);
+        } else {
+            // Times not given are the unit's own, as the control panel shows them after a query.
+            int unitDelay = 0;
+            int unitCycle = 0;
+            if (!line->delay || !line->cycle) {
+                const ControlResult first = session.query(target, options);
+                if (!first.applied())
+                    return kExitFailed;
+                unitDelay = first.status.delayTime;
+                unitCycle = first.status.cycleTime;
+            }
+            SwitchSettings settings;
+            settings.outletMask = line->outletMask;
+            settings.delaySeconds = secondsOf(line->delay, unitDelay);
+            settings.cycleSeconds = secondsOf(line->cycle, unitCycle);
+            const SwitchAction action = operation == Operation::On    ? SwitchAction::On
+                                        : operation == Operation::Off ? SwitchAction::Off
+                                                                      : SwitchAction::Cycle;
+            result = session.switchOutlets(target, action, settings, options);
+            if (line->wait)
+                result = waitUntilSettled(session, target, result, settings, io, command);
+        }
+        if (!result.applied())
+            return kExitFailed;
+        if (result.replyBytes < static_cast<int>(kStatusReplyLength))
+            io.err << "relvoctl: " << command << ": note: " << target.host << " sent " << result.replyBytes << " of "
+                   << kStatusReplyLength << " reply bytes; the missing ones read as zero" << Qt::endl;
+
+        // A unit already in the list keeps its entry; --save-login stores the credentials that worked in it.
+        if (line->saveLogin && index >= 0 && !added) {
+            TDeviceEntry entry = list->at(index);
+            setText(entry.loginName, target.userName.toStdString());
+            setText(entry.loginPassword, target.password.toStdString());
+            list->writeAt(index, entry);
+        }
+        const QString host = canonicalHost(target.host);
+        if (line->json) {
+            io.out << QJsonDocument(statusJson(result, host, added, index)).toJson(QJsonDocument::Indented);
+        } else {
+            printTable(result, host, io);
+            if (added)
+                io.out << "\nAdded \"" << shown(result.status.unitName) << "\" at " << host << " to the device list "
+                       << list->path() << " as a new unit.\n";
+        }
+        io.out.flush();
+        return result.list.error.isEmpty() ? kExitOk : kExitFailed;
+    });
+}
+
+} // namespace
+
+int cmdStatus(const QStringList& args, CliIo& io)
+{
+    return runControl(args, io, "status", Operation::Status);
+}
+
+int cmdOn(const QStringList& args, CliIo& io)
+{
+    return runControl(args, io, "on", Operation::On);
+}
+
+int cmdOff(const QStringList& args, CliIo& io)
+{
+    return runControl(args, io, "off", Operation::Off);
+}
+
+int cmdCycle(const QStringList& args, CliIo& io)
+{
+    return runControl(args, io, "cycle", Operation::Cycle);
+}
+
+int cmdResetEnergy(const QStringList& args, CliIo& io)
+{
+    return runControl(args, io, "reset-energy", Operation::ResetEnergy);
+}
+
+} // namespace relvo::cli

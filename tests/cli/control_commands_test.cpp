@@ -1,0 +1,277 @@
+// relvoctl status, on, off, cycle and reset-energy end to end against in-process simulated units on 127.0.4.x,
+// with the device list in a scratch folder.
+#include "cli/commands.h"
+
+#include "model/text_field.h"
+#include "protocol/control_request.h"
+#include "sim/simulated_unit.h"
+#include "storage/device_list.h"
+#include "support/temp_dir.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace relvo::cli {
+namespace {
+
+struct Outcome {
+    int status;
+    QString out;
+    QString err;
+};
+
+class ControlCommandsTest : public test::TempDirTest {
+protected:
+    Outcome relvoctl(const QStringList& args)
+    {
+        Outcome o{};
+        QTextStream out(&o.out);
+        QTextStream err(&o.err);
+        CliIo io{out, err, false, listFile()};
+        o.status = runRelvoctl(args, io);
+        out.flush();
+        err.flush();
+        return o;
+    }
+
+    QString listFile() const { return path(QStringLiteral("units.zbxData")); }
+
+    SimulatedUnit& startUnit(const char* address, SimUnitOptions options = {})
+    {
+        options.address = QString::fromLatin1(address);
+        if (options.name.isEmpty())
+            options.name = QStringLiteral("Closet");
+        unit = std::make_unique<SimulatedUnit>(options);
+        EXPECT_TRUE(unit->start()) << unit->errorText().toStdString();
+        return *unit;
+    }
+
+    // The words of a command on the unit with the factory login.
+    QStringList words(const char* command, QStringList more = {}) const
+    {
+        return QStringList{QString::fromLatin1(command), unit->address(),      QStringLiteral("-u"),
+                           QStringLiteral("admin"),      QStringLiteral("-p"), QStringLiteral("kelpo")} +
+               more;
+    }
+
+    std::unique_ptr<DeviceListStore> openList()
+    {
+        auto list = std::make_unique<DeviceListStore>(listFile());
+        EXPECT_TRUE(list->LoadDeviceList());
+        return list;
+    }
+
+    static QJsonObject json(const Outcome& o)
+    {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(o.out.toUtf8(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << o.out.toStdString();
+        return doc.object();
+    }
+
+    std::unique_ptr<SimulatedUnit> unit;
+};
+
+TEST_F(ControlCommandsTest, StatusPrintsTheTableAndAddsANewUnitOnce)
+{
+    SimUnitOptions options;
+    options.key = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
+    options.control.presentMask = 0xFD; // outlet 2 not fitted
+    options.control.onMask = 0x04;
+    startUnit("127.0.4.1", options);
+    const Outcome o = relvoctl(words("status"));
+    ASSERT_EQ(o.status, kExitOk) << o.err.toStdString();
+    EXPECT_TRUE(o.err.isEmpty()) << o.err.toStdString();
+    EXPECT_TRUE(o.out.contains(QLatin1String("Unit \"Closet\" at 127.0.4.1, key 102030405060")));
+    EXPECT_TRUE(o.out.contains(QLatin1String("3       Outlet3               On")));
+    EXPECT_FALSE(o.out.contains(QLatin1String("Outlet2"))) << "a hidden outlet is not shown";
+    EXPECT_TRUE(o.out.contains(QLatin1String("Current (A)          0.4")));
+    EXPECT_TRUE(o.out.contains(QLatin1String("Voltage (V)          120.0")));
+    EXPECT_TRUE(o.out.contains(QLatin1String("Energy Usage (kWh)   1.250  Since ")));
+    EXPECT_TRUE(o.out.contains(QLatin1String("Added \"Closet\" at 127.0.4.1 to the device list")));
+
+    auto list = openList();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(unitKeyOf(list->at(0)), options.key);
+    EXPECT_EQ(textOf(list->at(0).addressText), "127.0.4.1");
+    EXPECT_EQ(list->at(0).newMark, 1);
+    EXPECT_TRUE(textOf(list->at(0).loginName).empty()) << "credentials are saved only when asked";
+
+    const Outcome again = relvoctl(words("status"));
+    EXPECT_EQ(again.status, kExitOk);
+    EXPECT_FALSE(again.out.contains(QLatin1String("Added")));
+    EXPECT_EQ(openList()->count(), 1);
+}
+
+TEST_F(ControlCommandsTest, CredentialsComeFromTheListEntryOfTheAddress)
+{
+    SimUnitOptions options;
+    options.users.push_back({QStringLiteral("operator"), QStringLiteral("op-pass"), false});
+    startUnit("127.0.4.2", options);
+    {
+        auto list = openList();
+        TDeviceEntry e = zeroEntry();
+        setText(e.addressText, "127.0.4.2");
+        setText(e.loginName, "operator");
+        setText(e.loginPassword, "op-pass");
+        list->append(e);
+    }
+    const Outcome o = relvoctl({QStringLiteral("status"), QStringLiteral("127.0.4.2")});
+    ASSERT_EQ(o.status, kExitOk) << o.err.toStdString();
+    ASSERT_EQ(unit->log().size(), 1u);
+    EXPECT_EQ(unit->log()[0].user, QStringLiteral("operator"));
+    EXPECT_EQ(openList()->count(), 2) << "the hand-made entry has no key, so the unit is added";
+}
+
+TEST_F(ControlCommandsTest, OnSendsTheMaskAndTheGivenTimes)
+{
+    startUnit("127.0.4.3");
+    const Outcome o = relvoctl(
+        words("on", {QStringLiteral("--outlets"), QStringLiteral("1,8"), QStringLiteral("--delay"),
+                     QStringLiteral("30"), QStringLiteral("--cycle"), QStringLiteral("7"), QStringLiteral("--json")}));
+    ASSERT_EQ(o.status, kExitOk) << o.err.toStdString();
+    const auto requests = unit->logOf(kCommandControl);
+    ASSERT_EQ(requests.size(), 1u) << "both times given: no query first";
+    EXPECT_EQ(requests[0].selector, kOnSelector);
+    EXPECT_EQ(requests[0].wireLength, 48);
+    EXPECT_EQ(static_cast<std::uint8_t>(requests[0].plain[44]), 129);
+    EXPECT_EQ(static_cast<std::uint8_t>(requests[0].plain[45]), 30);
+    EXPECT_EQ(static_cast<std::uint8_t>(requests[0].plain[46]), 7);
+
+    const QJsonObject j = json(o);
+    const QJsonArray outlets = j[QStringLiteral("outlets")].toArray();
+    ASSERT_EQ(outlets.size(), 8);
+    EXPECT_EQ(outlets[0].toObject()[QStringLiteral("caption")].toString(), QStringLiteral("Pend On"));
+    EXPECT_EQ(outlets[1].toObject()[QStringLiteral("caption")].toString(), QStringLiteral("Off"));
+    EXPECT_TRUE(j[QStringLiteral("pollAgain")].toBool());
+    EXPECT_EQ(j[QStringLiteral("refreshIntervalMs")].toInt(), 30000);
+    EXPECT_TRUE(j[QStringLiteral("addedToList")].toBool());
+    EXPECT_TRUE(j[QStringLiteral("current2")].isNull()) << "one meter";
+    EXPECT_EQ(j[QStringLiteral("unit")].toObject()[QStringLiteral("key")].toString(), QStringLiteral("0a0b0c0d0e0f"));
+}
+
+TEST_F(ControlCommandsTest, TimesNotGivenAreTheUnitsOwn)
+{
+    startUnit("127.0.4.4");
+    unit->configuration().device.delayTime = 4;
+    unit->configuration().device.cycleTime = 12;
+    const Outcome o = relvoctl(words("off", {QStringLiteral("--outlets"), QStringLiteral("none")}));
+    ASSERT_EQ(o.status, kExitOk) << o.err.toStdString();
+    const auto requests = unit->logOf(kCommandControl);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].selector, kQuerySelector);
+    EXPECT_EQ(requests[1].selector, kOffSelector);
+    EXPECT_EQ(static_cast<std::uint8_t>(requests[1].plain[44]), 0) << "nothing ticked is still sent";
+    EXPECT_EQ(static_cast<std::uint8_t>(requests[1].plain[45]), 4);
+    EXPECT_EQ(static_cast<std::uint8_t>(requests[1].plain[46]), 12);
+}
+
+TEST_F(ControlCommandsTest, WaitFollowsTheOutletsUntilTheySettle)
+{
+    startUnit("127.0.4.5");
+    const Outcome o = relvoctl(words("on", {QStringLiteral("--outlets"), QStringLiteral("2"), QStringLiteral("--delay"),
+                                            QStringLiteral("1"), QStringLiteral("--wait"), QStringLiteral("--json")}));
+    ASSERT_EQ(o.status, kExitOk) << o.err.toStdString();
+    const QJsonObject j = json(o);
+    EXPECT_EQ(j[QStringLiteral("outlets")].toArray()[1].toObject()[QStringLiteral("state")].toInt(), kOutletOn);
+    EXPECT_FALSE(j[QStringLiteral("pollAgain")].toBool());
+    const auto requests = unit->logOf(kCommandControl);
+    ASSERT_GE(requests.size(), 3u) << "a query before (no cycle time given), the On, then at least one poll";
+    EXPECT_EQ(requests.back().selector, kQuerySelector);
+}
+
+TEST_F(ControlCommandsTest, ResetEnergySendsTheResetThenAQuery)
+{
+    startUnit("127.0.4.6");
+    const Outcome o = relvoctl(words("reset-energy", {QStringLiteral("--json")}));
+    ASSERT_EQ(o.status, kExitOk) << o.err.toStdString();
+    ASSERT_EQ(unit->log().size(), 2u);
+    EXPECT_EQ(unit->log()[0].command, kCommandSet);
+    EXPECT_EQ(unit->log()[0].selector, kEnergyResetSelector);
+    EXPECT_EQ(unit->log()[1].command, kCommandControl);
+    EXPECT_EQ(unit->log()[1].selector, kQuerySelector);
+    EXPECT_EQ(json(o)[QStringLiteral("energy")].toDouble(-1), 0.0);
+    EXPECT_EQ(unit->control().energyResets(), 1);
+}
+
+TEST_F(ControlCommandsTest, SaveLoginStoresTheCredentialsThatWorked)
+{
+    startUnit("127.0.4.7");
+    ASSERT_EQ(relvoctl(words("status", {QStringLiteral("--save-login")})).status, kExitOk);
+    auto list = openList();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(textOf(list->at(0).loginName), "admin");
+    EXPECT_EQ(textOf(list->at(0).loginPassword), "kelpo");
+
+    // A known entry without credentials gets them too.
+    TDeviceEntry e = list->at(0);
+    setText(e.loginName, "");
+    list->writeAt(0, e);
+    list.reset();
+    ASSERT_EQ(relvoctl(words("status", {QStringLiteral("--save-login")})).status, kExitOk);
+    EXPECT_EQ(textOf(openList()->at(0).loginName), "admin");
+}
+
+TEST_F(ControlCommandsTest, EveryFailureSaysWhyAndChangesNothing)
+{
+    SimUnitOptions options;
+    startUnit("127.0.4.8", options);
+    SimulatedUnit hangsUp(SimUnitOptions{QStringLiteral("127.0.4.9"), 0, {}, {}, {}, {}});
+    hangsUp.faults().hangUp = SelectorFilter::every();
+    ASSERT_TRUE(hangsUp.start());
+
+    struct Case {
+        QStringList args;
+        int status;
+        const char* message;
+    };
+    const QString on = QStringLiteral("on");
+    const QString status = QStringLiteral("status");
+    const QString host = QStringLiteral("127.0.4.8");
+    const QString u = QStringLiteral("-u");
+    const QString p = QStringLiteral("-p");
+    const QString admin = QStringLiteral("admin");
+    const QString kelpo = QStringLiteral("kelpo");
+    const QString outlets = QStringLiteral("--outlets");
+    const Case cases[] = {
+        {{status, host, u, admin, p, QStringLiteral("wrong")}, 1, "relvoctl: status: Invalid User Name or Password"},
+        {{status, QStringLiteral("255.255.255.255"), u, admin, p, kelpo}, 1, "relvoctl: status: Invalid IP Address"},
+        {{status, QStringLiteral("127.0.4.250"), u, admin, p, kelpo},
+         1,
+         "relvoctl: status: Could not connect to 127.0.4.250"},
+        {{status, QStringLiteral("127.0.4.9"), u, admin, p, kelpo},
+         1,
+         "relvoctl: status: The connection to 127.0.4.9 was closed by the unit"},
+        {{status, host, u, admin, p, QString()}, 1, "relvoctl: status: You must enter a user name and password"},
+        {{status, host}, 1, "relvoctl: status: no user name for 127.0.4.8"},
+        {{on, host, u, admin, p, kelpo, outlets, QStringLiteral("1"), QStringLiteral("--delay"), QStringLiteral("x")},
+         1,
+         "relvoctl: on: A delay time (0-99) must be entered!"},
+        {{on, host, u, admin, p, kelpo, outlets, QStringLiteral("1"), QStringLiteral("--cycle"), QStringLiteral("0")},
+         1,
+         "relvoctl: on: Value must be between 1 and 99"},
+        {{on, host, u, admin, p, kelpo, outlets, QStringLiteral("1,9")}, 2, "relvoctl: on: --outlets wants"},
+        {{on, host, u, admin, p, kelpo}, 2, "relvoctl: on: missing --outlets LIST"},
+        {{status, host, host, u, admin, p, kelpo}, 2, "relvoctl: status: too many arguments"},
+        {{status, host, u, admin, p, kelpo, QStringLiteral("--bogus")}, 2, "relvoctl: status: unknown option"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = relvoctl(c.args);
+        EXPECT_EQ(o.status, c.status) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(o.err.startsWith(QLatin1String(c.message))) << o.err.toStdString();
+        EXPECT_EQ(o.err.count(QLatin1Char('\n')), 1) << "one line per failure: " << o.err.toStdString();
+        EXPECT_TRUE(o.out.isEmpty()) << o.out.toStdString();
+    }
+    EXPECT_EQ(openList()->count(), 0) << "no failure added a unit";
+    for (const SimLogEntry& e : unit->log())
+        EXPECT_EQ(e.selector, kQuerySelector) << "only the refused query reached the unit";
+    EXPECT_EQ(unit->log().size(), 1u);
+}
+
+} // namespace
+} // namespace relvo::cli
