@@ -9,6 +9,10 @@ if(RELVO_SANITIZE)
                                                    -fno-sanitize-recover=undefined)
     target_link_options(relvo_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(RELVO_LIBFUZZER)
+    # Coverage feedback from the libraries too, not only from the fuzz target's own file.
+    target_compile_options(relvo_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # relvo_layer(NAME DIR LINKS...): one static library per source folder, built from the files in it.
 function(relvo_layer name)
