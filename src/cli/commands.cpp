@@ -23,13 +23,18 @@ const std::array kCommands = {
     CommandInfo{"list", "list [--list FILE] [--json]", "show the known units of the device list", cmdList},
     CommandInfo{"discover", "discover [--target ADDRESS] [--port N] [--list FILE] [--json]",
                 "find units on the network (broadcast) and merge them into the device list", cmdDiscover},
-    CommandInfo{"download", "download HOST -u USER -p PASS -o FILE",
-                "download a unit's whole configuration and save it as a configuration file", cmdDownload},
-    CommandInfo{"upload", "upload FILE HOST -u USER -p PASS [--sections LIST|all]",
+    CommandInfo{"download", "download HOST [-u USER -p PASS] [--list FILE] -o FILE",
+                "download a unit's whole configuration and save it as a configuration file (credentials not given "
+                "come from the unit's device-list entry, as for upload and reboot)",
+                cmdDownload},
+    CommandInfo{"upload", "upload FILE HOST [-u USER -p PASS] [--list FILE] [--sections LIST|all]",
                 "send all or the listed sections of a configuration file to a unit (--baud-rate-changed: the "
-                "Device section changed the serial speed)",
+                "Device section changed the serial speed); marks the unit's device-list entry when it must restart",
                 cmdUpload},
-    CommandInfo{"reboot", "reboot HOST -u USER -p PASS [--config FILE]", "ask a unit to restart", cmdReboot},
+    CommandInfo{"reboot", "reboot HOST [-u USER -p PASS] [--list FILE] [--config FILE]",
+                "ask a unit to restart; clears the mark of its device-list entry, which takes the address of the "
+                "IP Address page of --config FILE",
+                cmdReboot},
     CommandInfo{"status", "status HOST [-u USER -p PASS] [--list FILE] [--save-login] [--json]",
                 "show a unit's outlets and meters; a unit not yet in the device list is added (on, off, cycle and "
                 "reset-energy take the same options and do the same)",

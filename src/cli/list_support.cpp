@@ -2,6 +2,8 @@
 
 #include "model/text_field.h"
 
+#include <QFileInfo>
+
 #include <exception>
 
 namespace relvo::cli {
@@ -93,6 +95,15 @@ std::unique_ptr<DeviceListStore> openDeviceList(const QString& path, CliIo& io, 
                           QString::fromStdString(e.what())));
     }
     return nullptr;
+}
+
+bool openListIfPresent(const QString& path, std::unique_ptr<DeviceListStore>& list, CliIo& io, const char* command)
+{
+    list.reset();
+    if (!QFileInfo::exists(path))
+        return true;
+    list = openDeviceList(path, io, command);
+    return list != nullptr;
 }
 
 int findEntryByAddress(const DeviceListStore& list, const QString& host)

@@ -28,6 +28,11 @@ std::optional<QString> takeListFile(QStringList& args, CliIo& io, const char* co
 // can be neither opened nor created or cannot be read.
 std::unique_ptr<DeviceListStore> openDeviceList(const QString& path, CliIo& io, const char* command);
 
+// Opens and loads the list file only when it exists, leaving list null when it does not: a command that only
+// reads or marks entries must never leave a new empty list behind (say for a mistyped --list). False, after one
+// clear line naming the file, when it exists but cannot be read.
+bool openListIfPresent(const QString& path, std::unique_ptr<DeviceListStore>& list, CliIo& io, const char* command);
+
 // The lowest index whose addressText is exactly host, or -1.
 int findEntryByAddress(const DeviceListStore& list, const QString& host);
 

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/list_support.h"
 
+#include "components/ipedit/ip_addr_utils.h"
 #include "model/config_sections.h"
 #include "model/text_field.h"
 #include "protocol/download_engine.h"
@@ -11,6 +12,7 @@
 #include "protocol/upload_engine.h"
 #include "storage/config_file.h"
 
+#include <memory>
 #include <optional>
 
 namespace relvo::cli {
@@ -56,32 +58,111 @@ bool takeFlag(QStringList& args, const char* name)
     return args.removeAll(QLatin1String(name)) > 0;
 }
 
-// A unit command's line: its operands, the value of its one value option, and the unit to talk to.
+// A unit command's line: its operands, the value of its one value option, the unit to talk to, and the device
+// list when its file exists.
 struct UnitCommandLine {
     QStringList operands;
     std::optional<QString> value;
     UnitTarget target;
+    QString listFile;
+    std::unique_ptr<DeviceListStore> list; // null: the list file does not exist
 };
 
-// Takes -u/-p and the value option (valueNames) out of args, checks that count operands remain, and makes the
-// target of operand hostAt. Nothing, after one usage line, when the line is malformed.
+// Takes -u/-p, --list and the value option (valueNames) out of args, checks that count operands remain, opens
+// the device list when its file exists, and makes the target of operand hostAt with credentials from the options
+// or the host's entry. Nothing, after one line, when the line is malformed or names no usable credentials
+// (status kExitUsage) or the list file cannot be read (kExitFailed).
 std::optional<UnitCommandLine> parseUnitCommand(QStringList args, const char* command, const char* synopsis, int count,
-                                                int hostAt, std::initializer_list<const char*> valueNames, CliIo& io)
+                                                int hostAt, std::initializer_list<const char*> valueNames, CliIo& io,
+                                                int& status)
 {
+    status = kExitUsage;
     UnitCommandLine line;
     CredentialOptions given;
-    if (!takeCredentialOptions(args, given, io, command) || !takeOptionValue(args, valueNames, line.value, io, command))
+    const auto listFile = takeListFile(args, io, command);
+    if (!listFile || !takeCredentialOptions(args, given, io, command) ||
+        !takeOptionValue(args, valueNames, line.value, io, command))
         return std::nullopt;
     const auto words = operands(args, count, command, synopsis, io);
     if (!words)
         return std::nullopt;
     line.operands = *words;
+    line.listFile = *listFile;
+    if (!openListIfPresent(line.listFile, line.list, io, command)) {
+        status = kExitFailed;
+        return std::nullopt;
+    }
     const QString host = words->at(hostAt);
-    const auto credentials = resolveCredentials(given, nullptr, host, io, command);
+    const auto credentials = resolveCredentials(given, line.list.get(), host, io, command);
     if (!credentials)
         return std::nullopt;
     line.target = {host, credentials->loginName, credentials->loginPassword};
+    status = kExitOk;
     return line;
+}
+
+// The entry of host as the list file holds it now (another run may have changed the file since it was opened),
+// or -1 when the list has none.
+int currentEntryOf(DeviceListStore* list, const QString& host)
+{
+    if (!list)
+        return -1;
+    list->ReloadDeviceList();
+    return findEntryByAddress(*list, host);
+}
+
+// The unit applies some uploaded settings only after a restart: its entry keeps the reboot-needed mark in the
+// list file, so that the window and relvoctl list show it until the unit is rebooted.
+void markRebootNeeded(const UnitCommandLine& line, CliIo& io)
+{
+    const QString& host = line.target.host;
+    const int index = currentEntryOf(line.list.get(), host);
+    if (index < 0) {
+        io.err << "relvoctl: note: " << host << " has no entry in the device list " << line.listFile
+               << "; no reboot-needed mark was set" << Qt::endl;
+        return;
+    }
+    TDeviceEntry entry = line.list->at(index);
+    entry.rebootMark = 1;
+    line.list->writeAt(index, entry);
+}
+
+// The address the unit has after a restart with this configuration: its IP Address page's, unless the page lets
+// the unit take one from DHCP or holds no usable address.
+std::optional<QString> addressAfterRestart(const TConfigRecord& rec)
+{
+    const std::string address = textOf(rec.ip.ipAddress);
+    if (rec.ip.ipMode == kIpModeDhcp || !isUsableUnitAddress(address))
+        return std::nullopt;
+    return QString::fromStdString(address);
+}
+
+// A reboot was accepted: the entry of host loses its reboot-needed mark and is listed under the address the
+// configuration given with the request (config) gives the unit; without one the unit keeps its address as far as
+// anyone here knows.
+void clearRebootMark(const UnitCommandLine& line, const std::optional<TConfigRecord>& config, CliIo& io)
+{
+    const QString& host = line.target.host;
+    const int index = currentEntryOf(line.list.get(), host);
+    if (index < 0)
+        return;
+    std::optional<QString> newAddress;
+    if (config) {
+        newAddress = addressAfterRestart(*config);
+        if (!newAddress)
+            io.err << "relvoctl: note: the IP Address page of \"" << *line.value
+                   << "\" gives the unit no fixed address; its device list entry keeps " << host << Qt::endl;
+    }
+    TDeviceEntry entry = line.list->at(index);
+    const bool moved = newAddress && *newAddress != host;
+    if (entry.rebootMark == 0 && !moved)
+        return;
+    entry.rebootMark = 0;
+    if (moved)
+        setText(entry.addressText, newAddress->toStdString());
+    line.list->writeAt(index, entry);
+    if (moved)
+        io.out << "The device list " << line.listFile << " now lists " << host << " as " << *newAddress << Qt::endl;
 }
 
 QString sectionTitle(int number)
@@ -165,10 +246,11 @@ std::optional<std::vector<int>> chosenSections(const std::optional<QString>& lis
 
 int cmdDownload(const QStringList& args, CliIo& io)
 {
-    const char* synopsis = "download HOST -u USER -p PASSWORD -o FILE";
-    const auto line = parseUnitCommand(args, "download", synopsis, 1, 0, {"-o", "--output"}, io);
+    const char* synopsis = "download HOST [-u USER -p PASS] [--list FILE] -o FILE";
+    int status = kExitOk;
+    const auto line = parseUnitCommand(args, "download", synopsis, 1, 0, {"-o", "--output"}, io, status);
     if (!line)
-        return kExitUsage;
+        return status;
     const auto& output = line->value;
     if (!output || output->isEmpty())
         return fail(io, QStringLiteral("download: missing -o FILE (usage: relvoctl %1)").arg(QLatin1String(synopsis)),
@@ -195,13 +277,15 @@ int cmdDownload(const QStringList& args, CliIo& io)
 
 int cmdUpload(const QStringList& args, CliIo& io)
 {
-    const char* synopsis = "upload FILE HOST -u USER -p PASSWORD [--sections LIST|all] [--baud-rate-changed]";
+    const char* synopsis =
+        "upload FILE HOST [-u USER -p PASS] [--list FILE] [--sections LIST|all] [--baud-rate-changed]";
     QStringList rest = args;
     UploadOptions options;
     options.baudRateChanged = takeFlag(rest, "--baud-rate-changed");
-    const auto line = parseUnitCommand(rest, "upload", synopsis, 2, 1, {"-s", "--sections"}, io);
+    int status = kExitOk;
+    const auto line = parseUnitCommand(rest, "upload", synopsis, 2, 1, {"-s", "--sections"}, io, status);
     if (!line)
-        return kExitUsage;
+        return status;
     const auto sections = chosenSections(line->value, io);
     if (!sections)
         return kExitUsage;
@@ -228,27 +312,32 @@ int cmdUpload(const QStringList& args, CliIo& io)
         if (!result.completed() && result.message.isEmpty())
             fail(io, QStringLiteral("upload: ") +
                          endMessage(result.message, result.status, result.outcome == UploadOutcome::Refused));
-        if (result.rebootNeeded)
+        if (result.rebootNeeded) {
             io.out << "The unit applies some of these settings after a restart: relvoctl reboot " << target.host
                    << Qt::endl;
+            markRebootNeeded(*line, io);
+        }
         return result.allSucceeded() ? kExitOk : kExitFailed;
     });
 }
 
 int cmdReboot(const QStringList& args, CliIo& io)
 {
-    const auto line = parseUnitCommand(args, "reboot", "reboot HOST -u USER -p PASSWORD [--config FILE]", 1, 0,
-                                       {"-c", "--config"}, io);
+    int status = kExitOk;
+    const auto line = parseUnitCommand(args, "reboot", "reboot HOST [-u USER -p PASS] [--list FILE] [--config FILE]", 1,
+                                       0, {"-c", "--config"}, io, status);
     if (!line)
-        return kExitUsage;
+        return status;
     const auto& config = line->value;
     const UnitTarget& target = line->target;
 
     return runGuarded(io, "reboot", [&] {
         // The request carries a version block: the given configuration's, else the one the unit reports.
         TVersionBlock version{};
+        std::optional<TConfigRecord> rec;
         if (config) {
-            version = openedRecord(readConfigFile(*config)).version;
+            rec = openedRecord(readConfigFile(*config));
+            version = rec->version;
         } else {
             DownloadEngine reader;
             const DownloadResult read = reader.readVersionBlock(target, version);
@@ -266,6 +355,7 @@ int cmdReboot(const QStringList& args, CliIo& io)
             return fail(io, QStringLiteral("reboot: ") +
                                 endMessage(result.message, result.status, result.outcome == UploadOutcome::Refused));
         io.out << target.host << " accepted the reboot request" << Qt::endl;
+        clearRebootMark(*line, rec, io);
         return kExitOk;
     });
 }

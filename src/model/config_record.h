@@ -71,7 +71,7 @@ struct TGroupRecord {
 };
 
 struct TIPSettings {
-    std::uint8_t ipMode;
+    std::uint8_t ipMode; // kIpModeStatic, kIpModeArpPing or kIpModeDhcp
     char ipAddress[16];
     char subnetMask[16];
     char gateway[16];
@@ -152,6 +152,11 @@ inline constexpr int kGroupSlots = 8;
 inline constexpr int kSnmpManagers = 4;
 inline constexpr int kTimedEvents = 16;
 inline constexpr int kAutoPingEntries = 16;
+
+// TIPSettings::ipMode; with DHCP the unit takes an address from the network, not ipAddress.
+inline constexpr std::uint8_t kIpModeStatic = 0;
+inline constexpr std::uint8_t kIpModeArpPing = 1;
+inline constexpr std::uint8_t kIpModeDhcp = 2;
 
 struct TConfigRecord {
     char fileVersion[11];

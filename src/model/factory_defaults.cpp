@@ -21,7 +21,6 @@ constexpr std::uint8_t kFactoryOutletPingFrequency = 10;
 constexpr std::uint8_t kFactoryOutletPingCount = 3;
 constexpr std::uint8_t kAllMembers = 255;
 constexpr std::uint8_t kRoleAdmin = 1;
-constexpr std::uint8_t kIpModeDhcp = 2;
 constexpr char kFactoryIpAddress[] = "192.168.0.254";
 constexpr char kFactorySubnetMask[] = "255.255.255.0";
 constexpr char kAutoPingAddressPrefix[] = "192.168.0.";

@@ -206,7 +206,7 @@ SimulatedUnit::SimulatedUnit(const SimUnitOptions& options, QObject* parent) : Q
     if (!options.name.isEmpty())
         setText(c.device.deviceName, options.name.toStdString());
     // A unit on the network has its address set statically.
-    c.ip.ipMode = 0;
+    c.ip.ipMode = kIpModeStatic;
     setText(c.ip.ipAddress, options.address.toStdString());
     for (const SimUser& u : options.users)
         addUser(u);

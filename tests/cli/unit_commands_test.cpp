@@ -7,13 +7,16 @@
 #include "protocol/upload_engine.h"
 #include "sim/simulated_unit.h"
 #include "storage/config_file.h"
+#include "storage/device_list.h"
 #include "support/temp_dir.h"
 
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace relvo::cli {
 namespace {
@@ -31,7 +34,7 @@ protected:
         CommandRun r{};
         QTextStream out(&r.out);
         QTextStream err(&r.err);
-        CliIo io{out, err, terminal, {}};
+        CliIo io{out, err, terminal, listFile()};
         r.status = runRelvoctl(args, io);
         out.flush();
         err.flush();
@@ -55,15 +58,53 @@ protected:
         return {unit->address(), QStringLiteral("-u"), QStringLiteral("admin"), QStringLiteral("-p"), password};
     }
 
+    // The device list the commands use unless --list names another; it does not exist until a test makes it.
+    QString listFile() const { return path(QStringLiteral("units.zbxData")); }
+
+    // A list file holding these entries.
+    static void makeList(const QString& file, const std::vector<TDeviceEntry>& entries)
+    {
+        DeviceListStore store(file);
+        ASSERT_TRUE(store.LoadDeviceList());
+        for (const TDeviceEntry& e : entries)
+            store.append(e);
+    }
+    static std::vector<TDeviceEntry> listOnDisk(const QString& file)
+    {
+        DeviceListStore store(file);
+        EXPECT_TRUE(store.LoadDeviceList());
+        return store.entries();
+    }
+
+    // An entry for address with the factory login saved, so that commands need no -u/-p.
+    static TDeviceEntry savedEntry(const QString& address, std::uint8_t rebootMark = 0)
+    {
+        TDeviceEntry e = zeroEntry();
+        setText(e.unitName, "Closet");
+        setText(e.addressText, address.toStdString());
+        setText(e.loginName, "admin");
+        setText(e.loginPassword, "kelpo");
+        e.rebootMark = rebootMark;
+        return e;
+    }
+
     static TConfigRecord readBack(const QString& file) { return openedRecord(readConfigFile(file)); }
 
-    // The unit's configuration saved as a file.
-    QString unitFile(const QString& name)
+    // The unit's configuration, changed by edit, saved as a file.
+    QString unitFile(const QString& name, const std::function<void(TConfigRecord&)>& edit = {})
     {
         const QString file = path(name);
         TConfigRecord rec = unit->configuration();
+        if (edit)
+            edit(rec);
         WriteConfigFile(file, rec);
         return file;
+    }
+    // The unit's configuration with another address on its IP Address page, saved as a file.
+    QString movedUnitFile(const char* address)
+    {
+        return unitFile(QStringLiteral("moved.zbxcfg"),
+                        [address](TConfigRecord& rec) { setText(rec.ip.ipAddress, address); });
     }
 
     static bool sameSection(const TConfigRecord& a, const TConfigRecord& b, int number)
@@ -181,7 +222,10 @@ TEST_F(UnitCommandsTest, UploadSendsEverySectionAndReportsEach)
     expected << QStringLiteral("Upload Complete")
              << QStringLiteral("The unit applies some of these settings after a restart: relvoctl reboot 127.0.2.7");
     EXPECT_EQ(r.out, expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_EQ(r.err, QStringLiteral("relvoctl: note: 127.0.2.7 has no entry in the device list %1; no reboot-needed "
+                                    "mark was set\n")
+                         .arg(listFile()));
+    EXPECT_FALSE(QFileInfo::exists(listFile())) << "a missing list is not created";
     EXPECT_EQ(textOf(unit->configuration().device.deviceName), "Renamed");
     EXPECT_EQ(static_cast<int>(unit->configuration().web.webPort), 8080);
 }
@@ -273,6 +317,142 @@ TEST_F(UnitCommandsTest, ARefusedRebootSaysWhy)
                                  QStringLiteral("admin"), QStringLiteral("-p"), QStringLiteral("kelpo")});
     EXPECT_EQ(gone.status, kExitFailed);
     EXPECT_EQ(gone.err, QStringLiteral("relvoctl: reboot: Could not connect to 127.0.2.12\n"));
+}
+
+TEST_F(UnitCommandsTest, AnUploadTheUnitAppliesOnRestartMarksTheHostsEntry)
+{
+    startUnit("127.0.2.13");
+    const QString file = unitFile(QStringLiteral("unit.zbxcfg"));
+    const QString list = path(QStringLiteral("other.zbxData"));
+    const struct {
+        const char* sections;
+        bool baudRateChanged;
+        std::uint8_t mark;
+    } cases[] = {
+        {"IP Address", false, 1}, {"Web Server", false, 1}, {"Telnet Server", false, 1},
+        {"SNMP Agent", false, 1}, {"Autoping", false, 1},   {"Device", true, 1},
+        {"Groups", false, 0},     {"Device", false, 0},     {"Groups,Time", false, 0},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(list);
+        makeList(list, {savedEntry(QStringLiteral("127.0.2.250")), savedEntry(unit->address())});
+        QStringList words{QStringLiteral("upload"),       file, unit->address(),
+                          QStringLiteral("--list"),       list, QStringLiteral("--sections"),
+                          QString::fromLatin1(c.sections)};
+        if (c.baudRateChanged)
+            words << QStringLiteral("--baud-rate-changed");
+        const CommandRun r = run(words);
+        ASSERT_EQ(r.status, kExitOk) << c.sections << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        const std::vector<TDeviceEntry> entries = listOnDisk(list);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[1].rebootMark, c.mark) << c.sections << (c.baudRateChanged ? " with a new baud rate" : "");
+        EXPECT_EQ(entries[0].rebootMark, 0) << "another unit's entry";
+        EXPECT_EQ(textOf(entries[1].addressText), "127.0.2.13");
+    }
+    EXPECT_FALSE(QFileInfo::exists(listFile())) << "--list names the list; the default one is not created";
+}
+
+TEST_F(UnitCommandsTest, AnUploadForAHostWithoutAnEntryLeavesTheListAlone)
+{
+    startUnit("127.0.2.14");
+    const QString file = unitFile(QStringLiteral("unit.zbxcfg"));
+    makeList(listFile(), {savedEntry(QStringLiteral("127.0.2.250"))});
+    const QByteArray before = readAll(listFile());
+
+    const CommandRun marked =
+        run(QStringList{QStringLiteral("upload"), file} << login() << QStringLiteral("-s") << QStringLiteral("ip"));
+    ASSERT_EQ(marked.status, kExitOk) << marked.err.toStdString();
+    EXPECT_EQ(marked.err, QStringLiteral("relvoctl: note: 127.0.2.14 has no entry in the device list %1; no "
+                                         "reboot-needed mark was set\n")
+                              .arg(listFile()));
+    const CommandRun plain =
+        run(QStringList{QStringLiteral("upload"), file} << login() << QStringLiteral("-s") << QStringLiteral("time"));
+    ASSERT_EQ(plain.status, kExitOk) << plain.err.toStdString();
+    EXPECT_TRUE(plain.err.isEmpty()) << "no restart needed, nothing to say: " << plain.err.toStdString();
+    EXPECT_EQ(readAll(listFile()), before);
+
+    const CommandRun noLogin = run({QStringLiteral("upload"), file, unit->address()});
+    EXPECT_EQ(noLogin.status, kExitUsage);
+    EXPECT_TRUE(noLogin.err.contains(QStringLiteral("no user name for 127.0.2.14"))) << noLogin.err.toStdString();
+}
+
+TEST_F(UnitCommandsTest, ARebootClearsTheMarkAndListsTheConfigurationsAddress)
+{
+    startUnit("127.0.2.15");
+    const QString moved = movedUnitFile("127.0.2.99");
+    makeList(listFile(), {savedEntry(QStringLiteral("127.0.2.250"), 1), savedEntry(unit->address(), 1)});
+
+    const CommandRun r = run({QStringLiteral("reboot"), unit->address(), QStringLiteral("--config"), moved});
+    ASSERT_EQ(r.status, kExitOk) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("127.0.2.15 accepted the reboot request\nThe device list %1 now lists 127.0.2.15 "
+                                    "as 127.0.2.99\n")
+                         .arg(listFile()));
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_EQ(unit->state().reboots, 1) << "the saved login was used";
+    std::vector<TDeviceEntry> entries = listOnDisk(listFile());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].rebootMark, 0);
+    EXPECT_EQ(textOf(entries[1].addressText), "127.0.2.99");
+    EXPECT_EQ(textOf(entries[1].loginName), "admin");
+    EXPECT_EQ(entries[0].rebootMark, 1) << "another unit's entry";
+}
+
+TEST_F(UnitCommandsTest, ARebootWithoutAFixedNewAddressKeepsTheEntrysAddress)
+{
+    startUnit("127.0.2.16");
+    const QString dhcp =
+        unitFile(QStringLiteral("dhcp.zbxcfg"), [](TConfigRecord& rec) { rec.ip.ipMode = kIpModeDhcp; });
+    const struct {
+        QStringList more;
+        QString note;
+    } cases[] = {
+        {{}, {}},
+        {{QStringLiteral("--config"), dhcp},
+         QStringLiteral("relvoctl: note: the IP Address page of \"%1\" gives the unit no fixed address; its device "
+                        "list entry keeps 127.0.2.16\n")
+             .arg(dhcp)},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(listFile());
+        makeList(listFile(), {savedEntry(unit->address(), 1)});
+        const CommandRun r = run(QStringList{QStringLiteral("reboot"), unit->address()} + c.more);
+        ASSERT_EQ(r.status, kExitOk) << r.err.toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("127.0.2.16 accepted the reboot request\n"));
+        EXPECT_EQ(r.err, c.note);
+        const std::vector<TDeviceEntry> entries = listOnDisk(listFile());
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].rebootMark, 0);
+        EXPECT_EQ(textOf(entries[0].addressText), "127.0.2.16");
+    }
+}
+
+TEST_F(UnitCommandsTest, AFailedRebootKeepsTheMark)
+{
+    startUnit("127.0.2.17");
+    const QString moved = movedUnitFile("127.0.2.98");
+    makeList(listFile(), {savedEntry(unit->address(), 1)});
+    const QByteArray before = readAll(listFile());
+
+    const CommandRun r = run(QStringList{QStringLiteral("reboot")} << login(QStringLiteral("wrong"))
+                                                                   << QStringLiteral("--config") << moved);
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.err, QStringLiteral("relvoctl: reboot: Username or Password is incorrect\n"));
+    EXPECT_EQ(unit->state().reboots, 0);
+    EXPECT_EQ(readAll(listFile()), before);
+    EXPECT_EQ(listOnDisk(listFile()).at(0).rebootMark, 1);
+}
+
+TEST_F(UnitCommandsTest, AnUnreadableListStopsTheCommandBeforeTheUnitIsAsked)
+{
+    startUnit("127.0.2.18");
+    QDir().mkpath(listFile()); // a folder where the list file should be
+    const CommandRun r = run(QStringList{QStringLiteral("reboot")} << login());
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("relvoctl: reboot: Could not open the Strandix list")))
+        << r.err.toStdString();
+    EXPECT_EQ(unit->log().size(), 0u);
 }
 
 } // namespace
