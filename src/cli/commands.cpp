@@ -27,7 +27,8 @@ const std::array kCommands = {
                 "download a unit's whole configuration and save it as a configuration file (credentials not given "
                 "come from the unit's device-list entry, as for upload and reboot)",
                 cmdDownload},
-    CommandInfo{"upload", "upload FILE HOST [-u USER -p PASS] [--list FILE] [--sections LIST|all]",
+    CommandInfo{"upload",
+                "upload FILE HOST [-u USER -p PASS] [--list FILE] [--sections LIST|all] [--baud-rate-changed]",
                 "send all or the listed sections of a configuration file to a unit (--baud-rate-changed: the "
                 "Device section changed the serial speed); marks the unit's device-list entry when it must restart",
                 cmdUpload},

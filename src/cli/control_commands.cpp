@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <string_view>
 
 namespace relvo::cli {
 
@@ -39,26 +38,6 @@ struct ControlLine {
     std::optional<QString> delay;
     std::optional<QString> cycle;
 };
-
-QLatin1String synopsisOf(const char* command)
-{
-    for (const CommandInfo& c : commandTable())
-        if (std::string_view(c.name) == command)
-            return QLatin1String(c.synopsis);
-    return QLatin1String(command);
-}
-
-int usage(CliIo& io, const char* command, const QString& what)
-{
-    return fail(io,
-                QStringLiteral("%1: %2 (usage: relvoctl %3)").arg(QLatin1String(command), what, synopsisOf(command)),
-                kExitUsage);
-}
-
-bool takeFlag(QStringList& args, const char* flag)
-{
-    return args.removeAll(QLatin1String(flag)) > 0;
-}
 
 // "all", "none" or comma-separated outlet numbers 1..8, as the outlet mask.
 std::optional<std::uint8_t> parseOutlets(const QString& text)
@@ -95,35 +74,23 @@ std::optional<ControlLine> parseLine(QStringList args, const char* command, bool
             return std::nullopt;
         line.wait = takeFlag(args, "--wait");
         if (!outlets) {
-            usage(io, command, QStringLiteral("missing --outlets LIST"));
+            usageError(io, command, QStringLiteral("missing --outlets LIST"));
             return std::nullopt;
         }
         const auto mask = parseOutlets(*outlets);
         if (!mask) {
-            usage(io, command,
-                  QStringLiteral("--outlets wants outlet numbers 1 to 8 separated by commas, all or none, not \"%1\"")
-                      .arg(*outlets));
+            usageError(
+                io, command,
+                QStringLiteral("--outlets wants outlet numbers 1 to 8 separated by commas, all or none, not \"%1\"")
+                    .arg(*outlets));
             return std::nullopt;
         }
         line.outletMask = *mask;
     }
-    QStringList operands;
-    bool operandsOnly = false;
-    for (const QString& word : args) {
-        if (!operandsOnly && word == QLatin1String("--")) {
-            operandsOnly = true;
-        } else if (!operandsOnly && word.startsWith(QLatin1Char('-')) && word.size() > 1) {
-            usage(io, command, QStringLiteral("unknown option \"%1\"").arg(word));
-            return std::nullopt;
-        } else {
-            operands << word;
-        }
-    }
-    if (operands.size() != 1) {
-        usage(io, command, operands.isEmpty() ? QStringLiteral("missing HOST") : QStringLiteral("too many arguments"));
+    const auto operands = takeOperands(args, 1, io, command, QStringLiteral("missing HOST"));
+    if (!operands)
         return std::nullopt;
-    }
-    line.host = operands.first();
+    line.host = operands->first();
     return line;
 }
 

@@ -25,30 +25,20 @@ struct FileArgs {
 
 // Splits the arguments (-o FILE, --output FILE, -o=FILE as every relvoctl command takes its options); on a
 // malformed line prints one usage line and gives nothing.
-std::optional<FileArgs> parseFileArgs(QStringList args, const char* command, const char* synopsis, int positionalCount,
-                                      bool wantsOutput, CliIo& io)
+std::optional<FileArgs> parseFileArgs(QStringList args, const char* command, int positionalCount, bool wantsOutput,
+                                      CliIo& io)
 {
-    const auto usage = [&](const QString& what) {
-        fail(io,
-             QStringLiteral("%1: %2 (usage: relvoctl %3)").arg(QLatin1String(command), what, QLatin1String(synopsis)),
-             kExitUsage);
-        return std::nullopt;
-    };
     FileArgs parsed;
     if (wantsOutput && !takeOptionValue(args, {"-o", "--output"}, parsed.output, io, command))
         return std::nullopt;
-    bool operandsOnly = false;
-    for (const QString& word : args) {
-        if (!operandsOnly && word == QLatin1String("--"))
-            operandsOnly = true;
-        else if (!operandsOnly && word.startsWith(QLatin1Char('-')) && word.size() > 1)
-            return usage(QStringLiteral("unknown option \"%1\"").arg(word));
-        else
-            parsed.positional << word;
-    }
-    if (parsed.positional.size() != positionalCount)
-        return usage(parsed.positional.isEmpty() ? QStringLiteral("missing argument")
-                                                 : QStringLiteral("too many arguments"));
+    const auto operands = takeOperands(args, positionalCount, io, command);
+    if (!operands)
+        return std::nullopt;
+    parsed.positional = *operands;
+    const auto usage = [&](const QString& what) {
+        usageError(io, command, what);
+        return std::nullopt;
+    };
     if (wantsOutput && !parsed.output)
         return usage(QStringLiteral("missing -o FILE"));
     if (wantsOutput && parsed.output->isEmpty())
@@ -106,7 +96,7 @@ LocalClock localClockNow()
 
 int cmdNew(const QStringList& args, CliIo& io)
 {
-    const auto parsed = parseFileArgs(args, "new", "new MODEL -o FILE", 1, true, io);
+    const auto parsed = parseFileArgs(args, "new", 1, true, io);
     if (!parsed)
         return kExitUsage;
     const CatalogueEntry* model = modelNamed(parsed->positional.first());
@@ -127,7 +117,7 @@ int cmdNew(const QStringList& args, CliIo& io)
 
 int cmdShow(const QStringList& args, CliIo& io)
 {
-    const auto parsed = parseFileArgs(args, "show", "show FILE", 1, false, io);
+    const auto parsed = parseFileArgs(args, "show", 1, false, io);
     if (!parsed)
         return kExitUsage;
     const QString file = parsed->positional.first();
@@ -143,7 +133,7 @@ int cmdShow(const QStringList& args, CliIo& io)
 
 int cmdConvert(const QStringList& args, CliIo& io)
 {
-    const auto parsed = parseFileArgs(args, "convert", "convert IN -o OUT", 1, true, io);
+    const auto parsed = parseFileArgs(args, "convert", 1, true, io);
     if (!parsed)
         return kExitUsage;
     const QString in = parsed->positional.first();

@@ -5,27 +5,17 @@
 #include "model/text_field.h"
 #include "protocol/discovery.h"
 
-#include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
-#include <string_view>
+#include <memory>
 
 namespace relvo::cli {
 
 namespace {
-
-// The synopsis the command table gives for a command, for its usage lines.
-QLatin1String synopsisOf(const char* command)
-{
-    for (const CommandInfo& c : commandTable())
-        if (std::string_view(c.name) == command)
-            return QLatin1String(c.synopsis);
-    return QLatin1String(command);
-}
 
 // A key that was never learned (an entry added by hand) is all zero bytes.
 bool isUnknownKey(const UnitKey& key)
@@ -53,12 +43,6 @@ QString textField(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// Takes the flag out of args; true when it was there.
-bool takeFlag(QStringList& args, const char* flag)
-{
-    return args.removeAll(QLatin1String(flag)) > 0;
-}
-
 // Anything left over after the known options is a usage error.
 bool rejectLeftovers(const QStringList& args, CliIo& io, const char* command)
 {
@@ -67,8 +51,7 @@ bool rejectLeftovers(const QStringList& args, CliIo& io, const char* command)
     const QString& word = args.first();
     const QString what = word.startsWith(QLatin1Char('-')) ? QStringLiteral("unknown option \"%1\"").arg(word)
                                                            : QStringLiteral("unexpected argument \"%1\"").arg(word);
-    fail(io, QStringLiteral("%1: %2 (usage: relvoctl %3)").arg(QLatin1String(command), what, synopsisOf(command)),
-         kExitUsage);
+    usageError(io, command, what);
     return false;
 }
 
@@ -139,13 +122,10 @@ int cmdList(const QStringList& arguments, CliIo& io)
         return kExitUsage;
     return runGuarded(io, command, [&] {
         // Looking at the list must not leave a new empty file behind, say for a mistyped --list.
-        TzBXArray entries;
-        if (QFileInfo::exists(*file)) {
-            const auto list = openDeviceList(*file, io, command);
-            if (!list)
-                return kExitFailed;
-            entries = list->entries();
-        }
+        std::unique_ptr<DeviceListStore> list;
+        if (!openListIfPresent(*file, list, io, command))
+            return kExitFailed;
+        const TzBXArray entries = list ? list->entries() : TzBXArray{};
         if (json) {
             QJsonArray units;
             for (std::size_t i = 0; i < entries.size(); ++i)

@@ -14,56 +14,7 @@ namespace {
 constexpr qsizetype kMaxCredentialLength = sizeof(TDeviceEntry::loginName) - 1;
 static_assert(sizeof(TDeviceEntry::loginName) == sizeof(TDeviceEntry::loginPassword));
 
-int usage(CliIo& io, const char* command, const QString& what)
-{
-    return fail(io, QStringLiteral("%1: %2").arg(QLatin1String(command), what), kExitUsage);
-}
-
 } // namespace
-
-bool takeOptionValue(QStringList& args, std::initializer_list<const char*> names, std::optional<QString>& value,
-                     CliIo& io, const char* command)
-{
-    bool seen = false;
-    for (qsizetype i = 0; i < args.size();) {
-        const QString word = args[i];
-        const char* matched = nullptr;
-        std::optional<QString> found;
-        for (const char* name : names) {
-            const QLatin1String option(name);
-            if (word == option) {
-                matched = name;
-                if (i + 1 >= args.size()) {
-                    usage(io, command, QStringLiteral("%1 needs a value").arg(option));
-                    return false;
-                }
-                found = args[i + 1];
-                args.remove(i, 2);
-                break;
-            }
-            if (word.startsWith(option + QLatin1Char('='))) {
-                matched = name;
-                found = word.mid(option.size() + 1);
-                args.remove(i, 1);
-                break;
-            }
-        }
-        if (!matched) {
-            // After "--" everything is an operand of the command, never one of its options.
-            if (word == QLatin1String("--"))
-                break;
-            ++i;
-            continue;
-        }
-        if (seen) {
-            usage(io, command, QStringLiteral("%1 is given more than once").arg(QLatin1String(matched)));
-            return false;
-        }
-        seen = true;
-        value = std::move(found);
-    }
-    return true;
-}
 
 std::optional<QString> takeListFile(QStringList& args, CliIo& io, const char* command)
 {
@@ -71,7 +22,7 @@ std::optional<QString> takeListFile(QStringList& args, CliIo& io, const char* co
     if (!takeOptionValue(args, {"--list"}, file, io, command))
         return std::nullopt;
     if (file && file->isEmpty()) {
-        usage(io, command, QStringLiteral("the device list file name is empty"));
+        optionError(io, command, QStringLiteral("the device list file name is empty"));
         return std::nullopt;
     }
     if (file)

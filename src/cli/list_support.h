@@ -2,6 +2,7 @@
 // What every relvoctl command that works with the device list shares: choosing and opening the list file,
 // finding a unit's entry by address, and choosing the credentials to log in with.
 
+#include "cli/cli_args.h"
 #include "cli/cli_io.h"
 #include "storage/device_list.h"
 
@@ -9,16 +10,10 @@
 #include <QStringList>
 
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 
 namespace relvo::cli {
-
-// Takes every "NAME VALUE" and "NAME=VALUE" word (NAME any of names) out of args and stores the value. False,
-// after printing one usage line, when the value is missing or the option is given twice. Absent: value untouched.
-bool takeOptionValue(QStringList& args, std::initializer_list<const char*> names, std::optional<QString>& value,
-                     CliIo& io, const char* command);
 
 // Takes "--list FILE" out of args and returns the list file the command uses: FILE when given, else io.listFile
 // when set, else defaultDeviceListPath(). Nothing (usage line printed) when --list is malformed.

@@ -21,43 +21,6 @@ namespace {
 
 constexpr int kBarWidth = 40;
 
-// The words of a unit command after its options were taken out: exactly count operands.
-std::optional<QStringList> operands(const QStringList& rest, int count, const char* command, const char* synopsis,
-                                    CliIo& io)
-{
-    QStringList words;
-    bool operandsOnly = false;
-    for (const QString& word : rest) {
-        if (!operandsOnly && word == QLatin1String("--")) {
-            operandsOnly = true;
-        } else if (!operandsOnly && word.startsWith(QLatin1Char('-')) && word.size() > 1) {
-            fail(io,
-                 QStringLiteral("%1: unknown option \"%2\" (usage: relvoctl %3)")
-                     .arg(QLatin1String(command), word, QLatin1String(synopsis)),
-                 kExitUsage);
-            return std::nullopt;
-        } else {
-            words << word;
-        }
-    }
-    if (words.size() != count) {
-        fail(io,
-             QStringLiteral("%1: %2 (usage: relvoctl %3)")
-                 .arg(QLatin1String(command),
-                      words.size() < count ? QStringLiteral("missing argument") : QStringLiteral("too many arguments"),
-                      QLatin1String(synopsis)),
-             kExitUsage);
-        return std::nullopt;
-    }
-    return words;
-}
-
-// Takes a flag without a value out of args.
-bool takeFlag(QStringList& args, const char* name)
-{
-    return args.removeAll(QLatin1String(name)) > 0;
-}
-
 // A unit command's line: its operands, the value of its one value option, the unit to talk to, and the device
 // list when its file exists.
 struct UnitCommandLine {
@@ -72,9 +35,8 @@ struct UnitCommandLine {
 // the device list when its file exists, and makes the target of operand hostAt with credentials from the options
 // or the host's entry. Nothing, after one line, when the line is malformed or names no usable credentials
 // (status kExitUsage) or the list file cannot be read (kExitFailed).
-std::optional<UnitCommandLine> parseUnitCommand(QStringList args, const char* command, const char* synopsis, int count,
-                                                int hostAt, std::initializer_list<const char*> valueNames, CliIo& io,
-                                                int& status)
+std::optional<UnitCommandLine> parseUnitCommand(QStringList args, const char* command, int count, int hostAt,
+                                                std::initializer_list<const char*> valueNames, CliIo& io, int& status)
 {
     status = kExitUsage;
     UnitCommandLine line;
@@ -83,7 +45,7 @@ std::optional<UnitCommandLine> parseUnitCommand(QStringList args, const char* co
     if (!listFile || !takeCredentialOptions(args, given, io, command) ||
         !takeOptionValue(args, valueNames, line.value, io, command))
         return std::nullopt;
-    const auto words = operands(args, count, command, synopsis, io);
+    const auto words = takeOperands(args, count, io, command);
     if (!words)
         return std::nullopt;
     line.operands = *words;
@@ -246,15 +208,13 @@ std::optional<std::vector<int>> chosenSections(const std::optional<QString>& lis
 
 int cmdDownload(const QStringList& args, CliIo& io)
 {
-    const char* synopsis = "download HOST [-u USER -p PASS] [--list FILE] -o FILE";
     int status = kExitOk;
-    const auto line = parseUnitCommand(args, "download", synopsis, 1, 0, {"-o", "--output"}, io, status);
+    const auto line = parseUnitCommand(args, "download", 1, 0, {"-o", "--output"}, io, status);
     if (!line)
         return status;
     const auto& output = line->value;
     if (!output || output->isEmpty())
-        return fail(io, QStringLiteral("download: missing -o FILE (usage: relvoctl %1)").arg(QLatin1String(synopsis)),
-                    kExitUsage);
+        return usageError(io, "download", QStringLiteral("missing -o FILE"));
     const UnitTarget& target = line->target;
 
     return runGuarded(io, "download", [&] {
@@ -277,13 +237,11 @@ int cmdDownload(const QStringList& args, CliIo& io)
 
 int cmdUpload(const QStringList& args, CliIo& io)
 {
-    const char* synopsis =
-        "upload FILE HOST [-u USER -p PASS] [--list FILE] [--sections LIST|all] [--baud-rate-changed]";
     QStringList rest = args;
     UploadOptions options;
     options.baudRateChanged = takeFlag(rest, "--baud-rate-changed");
     int status = kExitOk;
-    const auto line = parseUnitCommand(rest, "upload", synopsis, 2, 1, {"-s", "--sections"}, io, status);
+    const auto line = parseUnitCommand(rest, "upload", 2, 1, {"-s", "--sections"}, io, status);
     if (!line)
         return status;
     const auto sections = chosenSections(line->value, io);
@@ -324,8 +282,7 @@ int cmdUpload(const QStringList& args, CliIo& io)
 int cmdReboot(const QStringList& args, CliIo& io)
 {
     int status = kExitOk;
-    const auto line = parseUnitCommand(args, "reboot", "reboot HOST [-u USER -p PASS] [--list FILE] [--config FILE]", 1,
-                                       0, {"-c", "--config"}, io, status);
+    const auto line = parseUnitCommand(args, "reboot", 1, 0, {"-c", "--config"}, io, status);
     if (!line)
         return status;
     const auto& config = line->value;

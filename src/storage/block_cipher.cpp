@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -42,6 +43,19 @@ void transform(EVP_CIPHER_CTX* ctx, const std::uint8_t* in, std::uint8_t* out, s
         throw std::runtime_error("The AES-128 cipher failed");
 }
 
+// The cipher calls count bytes in an int32.
+std::int32_t cipherLength(std::size_t bytes, const char* operation)
+{
+    if (bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw CipherError(std::string(operation) + ": a block of " + std::to_string(bytes) + " bytes is too long");
+    return static_cast<std::int32_t>(bytes);
+}
+
+std::span<std::uint8_t> bytesOf(QByteArray& bytes)
+{
+    return {reinterpret_cast<std::uint8_t*>(bytes.data()), static_cast<std::size_t>(bytes.size())};
+}
+
 } // namespace
 
 void EncryptBuffer(std::span<std::uint8_t> buffer, std::int32_t length)
@@ -77,6 +91,54 @@ void DecryptBuffer(std::span<std::uint8_t> buffer, std::int32_t length)
         transform(ctx.get(), in.data(), out.data(), kCipherBlock);
         std::memcpy(buffer.data() + whole, out.data(), n - whole);
     }
+}
+
+void encipherBlockInto(std::span<const std::uint8_t> plain, std::span<std::uint8_t> stored)
+{
+    const std::int32_t length = cipherLength(plain.size(), "encipherBlock");
+    const std::size_t rounded = roundUpToBlock(length);
+    if (stored.size() < rounded)
+        throw CipherError("encipherBlock: " + std::to_string(stored.size()) + " bytes cannot hold a block of " +
+                          std::to_string(rounded) + " bytes");
+    std::copy(plain.begin(), plain.end(), stored.begin());
+    std::fill(stored.begin() + static_cast<std::ptrdiff_t>(plain.size()),
+              stored.begin() + static_cast<std::ptrdiff_t>(rounded), std::uint8_t{0});
+    EncryptBuffer(stored, length);
+}
+
+void decipherBlockInto(std::span<const std::uint8_t> stored, std::span<std::uint8_t> plain)
+{
+    const std::size_t n = plain.size();
+    if (n > stored.size())
+        throw CipherError("decipherBlock: " + std::to_string(stored.size()) + " stored bytes cannot give " +
+                          std::to_string(n) + " bytes");
+    const std::size_t whole = n / kCipherBlock * kCipherBlock;
+    std::copy_n(stored.begin(), whole, plain.begin());
+    DecryptBuffer(plain.first(whole), cipherLength(whole, "decipherBlock"));
+    if (whole < n) {
+        // The last block is deciphered from the stored bytes it has (zero beyond them), not from plain's end.
+        std::array<std::uint8_t, kCipherBlock> last{};
+        std::copy_n(stored.begin() + static_cast<std::ptrdiff_t>(whole), std::min(stored.size() - whole, kCipherBlock),
+                    last.begin());
+        DecryptBuffer(last, static_cast<std::int32_t>(n - whole));
+        std::copy_n(last.begin(), n - whole, plain.begin() + static_cast<std::ptrdiff_t>(whole));
+    }
+}
+
+QByteArray encipherBlock(std::span<const std::uint8_t> plain)
+{
+    QByteArray stored(static_cast<qsizetype>(roundUpToBlock(cipherLength(plain.size(), "encipherBlock"))), '\0');
+    encipherBlockInto(plain, bytesOf(stored));
+    return stored;
+}
+
+QByteArray decipherBlock(const QByteArray& stored)
+{
+    QByteArray plain(stored.size(), '\0');
+    decipherBlockInto(
+        {reinterpret_cast<const std::uint8_t*>(stored.constData()), static_cast<std::size_t>(stored.size())},
+        bytesOf(plain));
+    return plain;
 }
 
 } // namespace relvo

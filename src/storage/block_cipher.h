@@ -2,6 +2,8 @@
 // The one place where bytes are enciphered and deciphered: AES-128 in ECB mode under the key built into the
 // program, in place, for the device list, configuration files and the wire protocol.
 
+#include <QByteArray>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -37,5 +39,21 @@ void EncryptBuffer(std::span<std::uint8_t> buffer, std::int32_t length);
 // are left untouched. A last partial block whose tail lies beyond the buffer is deciphered with that tail taken
 // as zero. A length of 0 or less does nothing; the buffer must hold at least length bytes.
 void DecryptBuffer(std::span<std::uint8_t> buffer, std::int32_t length);
+
+// The one encoding of a stored block, shared by the record file and the configuration file: the plain bytes,
+// zero bytes up to the next whole block, enciphered. Writes the first roundUpToBlock(plain.size()) bytes of
+// stored and leaves the rest of it alone; CipherError when stored is shorter.
+void encipherBlockInto(std::span<const std::uint8_t> plain, std::span<std::uint8_t> stored);
+
+// Deciphers the blocks of stored that cover plain.size() bytes into plain; a last block cut short by the end of
+// stored is completed with zero bytes first. CipherError when plain is longer than stored.
+void decipherBlockInto(std::span<const std::uint8_t> stored, std::span<std::uint8_t> plain);
+
+// encipherBlockInto as a new array of roundUpToBlock(plain.size()) bytes.
+QByteArray encipherBlock(std::span<const std::uint8_t> plain);
+
+// Deciphers a stored block; a last block cut short is completed with zero bytes first. Gives as many bytes as
+// handed.
+QByteArray decipherBlock(const QByteArray& stored);
 
 } // namespace relvo

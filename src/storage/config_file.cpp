@@ -163,23 +163,6 @@ QString lostTailNote(const OpenedConfig& opened)
     return head + QStringLiteral("timed event %1 was cleared.").arg(kTimedEvents);
 }
 
-QByteArray encipherBlock(std::span<const std::uint8_t> plain)
-{
-    QByteArray stored(static_cast<qsizetype>(roundUpToBlock(static_cast<std::int64_t>(plain.size()))), '\0');
-    std::copy(plain.begin(), plain.end(), stored.begin());
-    EncryptBuffer({reinterpret_cast<std::uint8_t*>(stored.data()), static_cast<std::size_t>(stored.size())},
-                  static_cast<std::int32_t>(plain.size()));
-    return stored;
-}
-
-QByteArray decipherBlock(const QByteArray& stored)
-{
-    QByteArray plain = stored;
-    DecryptBuffer({reinterpret_cast<std::uint8_t*>(plain.data()), static_cast<std::size_t>(plain.size())},
-                  static_cast<std::int32_t>(plain.size()));
-    return plain;
-}
-
 QByteArray encodeConfigFile(const TConfigRecord& rec)
 {
     return encipherBlock(recordBytes(rec));

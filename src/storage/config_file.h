@@ -3,6 +3,7 @@
 // that take in files of version "1.30" and of the older layout by converting them.
 
 #include "model/config_record.h"
+#include "storage/block_cipher.h"
 
 #include <QByteArray>
 #include <QString>
@@ -48,13 +49,6 @@ QString layoutName(ConfigLayout layout);
 
 // What the caller should tell the user about a lost tail, naming the entry that was reset; empty when none.
 QString lostTailNote(const OpenedConfig& opened);
-
-// The one encoding of a stored block: plain bytes, zero bytes up to the next whole block, enciphered.
-QByteArray encipherBlock(std::span<const std::uint8_t> plain);
-
-// Deciphers a stored block; a last block cut short is completed with zero bytes first. Gives as many bytes as
-// handed.
-QByteArray decipherBlock(const QByteArray& stored);
 
 // The 3856 bytes of a version 1.60 file holding the record as it is.
 QByteArray encodeConfigFile(const TConfigRecord& rec);

@@ -107,19 +107,17 @@ void RecordFile::seek(std::int64_t recordIndex)
 void RecordFile::WriteRecord(const EntryBytes& entry)
 {
     requireEntryRecords("write a record");
-    std::array<std::uint8_t, kStoredRecordLength> scratch{};
-    std::memcpy(scratch.data(), entry.data(), kEntryLength);
-    EncryptBuffer(scratch, static_cast<std::int32_t>(kEntryLength));
-    writeStoredRecord(scratch.data());
+    std::array<std::uint8_t, kStoredRecordLength> stored{};
+    encipherBlockInto(entry, stored);
+    writeStoredRecord(stored.data());
 }
 
 void RecordFile::ReadRecord(EntryBytes& entry)
 {
     requireEntryRecords("read a record");
-    std::array<std::uint8_t, kStoredRecordLength> scratch{};
-    readStoredRecord(scratch.data());
-    DecryptBuffer(scratch, static_cast<std::int32_t>(kEntryLength));
-    std::memcpy(entry.data(), scratch.data(), kEntryLength);
+    std::array<std::uint8_t, kStoredRecordLength> stored{};
+    readStoredRecord(stored.data());
+    decipherBlockInto(stored, entry);
 }
 
 void RecordFile::AppendRecord(const EntryBytes& entry)
@@ -206,10 +204,10 @@ void RecordFile::WriteBlock(std::span<const std::uint8_t> data, std::int64_t len
         fail(QStringLiteral("a block record of %1 bytes is larger than %2 bytes").arg(recordSize_).arg(kMaxBlockBytes));
     if (static_cast<std::int64_t>(roundUpToBlock(length)) > recordSize_)
         fail(QStringLiteral("a block of %1 bytes does not fit a record of %2 bytes").arg(length).arg(recordSize_));
-    std::vector<std::uint8_t> scratch(static_cast<std::size_t>(recordSize_), 0);
-    std::copy_n(data.begin(), length, scratch.begin());
-    EncryptBuffer(scratch, static_cast<std::int32_t>(length));
-    writeStoredRecord(scratch.data());
+    // The record's bytes after the enciphered block stay zero.
+    std::vector<std::uint8_t> stored(static_cast<std::size_t>(recordSize_), 0);
+    encipherBlockInto(data.first(static_cast<std::size_t>(length)), stored);
+    writeStoredRecord(stored.data());
 }
 
 void RecordFile::ReadBlock(std::span<std::uint8_t> data, std::int64_t length)
@@ -222,11 +220,9 @@ void RecordFile::ReadBlock(std::span<std::uint8_t> data, std::int64_t length)
     if (length > recordSize_)
         fail(QStringLiteral("cannot read %1 bytes from a record of %2 bytes").arg(length).arg(recordSize_));
     // A record that ends inside a cipher block is completed with zero bytes before it is deciphered.
-    const auto scratchSize = std::max<std::size_t>(static_cast<std::size_t>(recordSize_), roundUpToBlock(length));
-    std::vector<std::uint8_t> scratch(scratchSize, 0);
-    readStoredRecord(scratch.data());
-    DecryptBuffer(scratch, static_cast<std::int32_t>(length));
-    std::copy_n(scratch.begin(), length, data.begin());
+    std::vector<std::uint8_t> stored(static_cast<std::size_t>(recordSize_), 0);
+    readStoredRecord(stored.data());
+    decipherBlockInto(stored, data.first(static_cast<std::size_t>(length)));
 }
 
 void RecordFile::writeStoredRecord(const std::uint8_t* stored)

@@ -1,5 +1,6 @@
 // relvoctl status, on, off, cycle and reset-energy end to end against in-process simulated units on 127.0.4.x,
 // with the device list in a scratch folder.
+#include "cli/cli_test_support.h"
 #include "cli/commands.h"
 
 #include "model/text_field.h"
@@ -19,25 +20,12 @@
 namespace relvo::cli {
 namespace {
 
-struct Outcome {
-    int status;
-    QString out;
-    QString err;
-};
+using Outcome = test::CommandRun;
+using test::jsonOf;
 
 class ControlCommandsTest : public test::TempDirTest {
 protected:
-    Outcome relvoctl(const QStringList& args)
-    {
-        Outcome o{};
-        QTextStream out(&o.out);
-        QTextStream err(&o.err);
-        CliIo io{out, err, false, listFile()};
-        o.status = runRelvoctl(args, io);
-        out.flush();
-        err.flush();
-        return o;
-    }
+    Outcome relvoctl(const QStringList& args) { return test::runRelvoctlCaptured(args, listFile()); }
 
     QString listFile() const { return path(QStringLiteral("units.zbxData")); }
 
@@ -64,14 +52,6 @@ protected:
         auto list = std::make_unique<DeviceListStore>(listFile());
         EXPECT_TRUE(list->LoadDeviceList());
         return list;
-    }
-
-    static QJsonObject json(const Outcome& o)
-    {
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(o.out.toUtf8(), &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError) << o.out.toStdString();
-        return doc.object();
     }
 
     std::unique_ptr<SimulatedUnit> unit;
@@ -143,7 +123,7 @@ TEST_F(ControlCommandsTest, OnSendsTheMaskAndTheGivenTimes)
     EXPECT_EQ(static_cast<std::uint8_t>(requests[0].plain[45]), 30);
     EXPECT_EQ(static_cast<std::uint8_t>(requests[0].plain[46]), 7);
 
-    const QJsonObject j = json(o);
+    const QJsonObject j = jsonOf(o);
     const QJsonArray outlets = j[QStringLiteral("outlets")].toArray();
     ASSERT_EQ(outlets.size(), 8);
     EXPECT_EQ(outlets[0].toObject()[QStringLiteral("caption")].toString(), QStringLiteral("Pend On"));
@@ -177,7 +157,7 @@ TEST_F(ControlCommandsTest, WaitFollowsTheOutletsUntilTheySettle)
     const Outcome o = relvoctl(words("on", {QStringLiteral("--outlets"), QStringLiteral("2"), QStringLiteral("--delay"),
                                             QStringLiteral("1"), QStringLiteral("--wait"), QStringLiteral("--json")}));
     ASSERT_EQ(o.status, kExitOk) << o.err.toStdString();
-    const QJsonObject j = json(o);
+    const QJsonObject j = jsonOf(o);
     EXPECT_EQ(j[QStringLiteral("outlets")].toArray()[1].toObject()[QStringLiteral("state")].toInt(), kOutletOn);
     EXPECT_FALSE(j[QStringLiteral("pollAgain")].toBool());
     const auto requests = unit->logOf(kCommandControl);
@@ -195,7 +175,7 @@ TEST_F(ControlCommandsTest, ResetEnergySendsTheResetThenAQuery)
     EXPECT_EQ(unit->log()[0].selector, kEnergyResetSelector);
     EXPECT_EQ(unit->log()[1].command, kCommandControl);
     EXPECT_EQ(unit->log()[1].selector, kQuerySelector);
-    EXPECT_EQ(json(o)[QStringLiteral("energy")].toDouble(-1), 0.0);
+    EXPECT_EQ(jsonOf(o)[QStringLiteral("energy")].toDouble(-1), 0.0);
     EXPECT_EQ(unit->control().energyResets(), 1);
 }
 

@@ -1,3 +1,4 @@
+#include "cli/cli_test_support.h"
 #include "cli/commands.h"
 
 #include "model/factory_defaults.h"
@@ -19,46 +20,18 @@
 namespace relvo::cli {
 namespace {
 
+using test::CommandRun;
 using test::copied;
 using test::encipheredFile;
+using test::expectOneErrorLine;
 using test::fixturePath;
+using test::jsonOf;
 using test::patternImage;
 using test::plainOf;
 
-struct CommandRun {
-    int status;
-    QString out;
-    QString err;
-};
-
 class FileCommandsTest : public test::TempDirTest {
 protected:
-    static CommandRun run(const QStringList& args)
-    {
-        CommandRun r{};
-        QTextStream out(&r.out);
-        QTextStream err(&r.err);
-        CliIo io{out, err, false, {}};
-        r.status = runRelvoctl(args, io);
-        out.flush();
-        err.flush();
-        return r;
-    }
-    static QJsonObject json(const CommandRun& r)
-    {
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
-        return doc.object();
-    }
-    // One line on stderr that names the command, and nothing on stdout.
-    static void expectOneErrorLine(const CommandRun& r, const char* command)
-    {
-        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-        EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
-        EXPECT_TRUE(r.err.startsWith(QStringLiteral("relvoctl: %1: ").arg(QLatin1String(command))))
-            << r.err.toStdString();
-    }
+    static CommandRun run(const QStringList& args) { return test::runRelvoctlCaptured(args); }
     QString existingOut()
     {
         const QString file = path(QStringLiteral("existing.zbxcfg"));
@@ -158,7 +131,7 @@ TEST_F(FileCommandsTest, ShowPrintsTheWholeRecordAsIndentedJson)
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("\n    \"autoPing\": ["))) << "indented";
-    const QJsonObject j = json(r);
+    const QJsonObject j = jsonOf(r);
     EXPECT_EQ(j["fileVersion"].toString(), QStringLiteral("1.60"));
     EXPECT_EQ(j["device"]["deviceName"].toString(), QStringLiteral("KM-PR20-M"));
     EXPECT_EQ(j["device"]["mainAHighAlarm"].toDouble(), 20.0);
@@ -173,7 +146,7 @@ TEST_F(FileCommandsTest, ShowConvertsOldFilesAndSaysFromWhat)
     ASSERT_EQ(v130.status, 0) << v130.err.toStdString();
     EXPECT_TRUE(v130.err.contains(QStringLiteral("version 1.30 file"))) << v130.err.toStdString();
     EXPECT_EQ(v130.err.count(QLatin1Char('\n')), 1);
-    const QJsonObject a = json(v130);
+    const QJsonObject a = jsonOf(v130);
     EXPECT_EQ(a["fileVersion"].toString(), QStringLiteral("1.30"));
     EXPECT_EQ(a["email"]["retryDelay"].toInt(), 10);
     EXPECT_EQ(a["email"]["emailEnabled"].toInt(), 0);
@@ -181,7 +154,7 @@ TEST_F(FileCommandsTest, ShowConvertsOldFilesAndSaysFromWhat)
     const CommandRun older = run({"show", fixturePath("older_layout.zbxcfg")});
     ASSERT_EQ(older.status, 0) << older.err.toStdString();
     EXPECT_TRUE(older.err.contains(QStringLiteral("older layout (version text \"1.20\")"))) << older.err.toStdString();
-    const QJsonObject b = json(older);
+    const QJsonObject b = jsonOf(older);
     EXPECT_EQ(b["fileVersion"].toString(), QString());
     EXPECT_EQ(b["autoPing"][1]["address"].toString(), QStringLiteral("10.1.1.2"));
     EXPECT_EQ(b["autoPing"][1]["applyTo"].toInt(), 1);
@@ -196,7 +169,7 @@ TEST_F(FileCommandsTest, ShowOfA3850ByteFileSaysWhichRuleWasReset)
     const CommandRun r = run({"show", file});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("AutoPing rule 16"))) << r.err.toStdString();
-    EXPECT_EQ(json(r)["autoPing"][15]["frequency"].toInt(), 2);
+    EXPECT_EQ(jsonOf(r)["autoPing"][15]["frequency"].toInt(), 2);
 }
 
 TEST_F(FileCommandsTest, ShowRefusesWhatIsNotAConfiguration)

@@ -1,3 +1,4 @@
+#include "cli/cli_test_support.h"
 #include "cli/commands.h"
 #include "cli/list_support.h"
 
@@ -25,11 +26,9 @@ constexpr std::uint16_t kCliDiscoveryPort = 19193;
 const QString kPortText = QString::number(kCliDiscoveryPort);
 const QString kLoopbackBroadcast = QStringLiteral("127.255.255.255");
 
-struct CommandRun {
-    int status;
-    QString out;
-    QString err;
-};
+using test::CommandRun;
+using test::expectOneErrorLine;
+using test::jsonOf;
 
 UnitKey key(std::uint8_t seed)
 {
@@ -52,47 +51,14 @@ class ListCommandsTest : public test::TempDirTest {
 protected:
     static CommandRun run(const QStringList& args, const QString& listFile = {})
     {
-        CommandRun r{};
-        QTextStream out(&r.out);
-        QTextStream err(&r.err);
-        CliIo io{out, err, false, listFile};
-        r.status = runRelvoctl(args, io);
-        out.flush();
-        err.flush();
-        return r;
-    }
-    static QJsonObject json(const CommandRun& r)
-    {
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
-        return doc.object();
-    }
-    static void expectOneErrorLine(const CommandRun& r, const char* command, int status)
-    {
-        EXPECT_EQ(r.status, status) << r.err.toStdString();
-        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-        EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
-        EXPECT_TRUE(r.err.startsWith(QStringLiteral("relvoctl: %1: ").arg(QLatin1String(command))))
-            << r.err.toStdString();
+        return test::runRelvoctlCaptured(args, listFile);
     }
 
     QString listFile() const { return path(QStringLiteral("units.zbxData")); }
 
     // A list file holding these entries.
-    void makeList(const std::vector<TDeviceEntry>& entries)
-    {
-        DeviceListStore store(listFile());
-        ASSERT_TRUE(store.LoadDeviceList());
-        for (const TDeviceEntry& e : entries)
-            store.append(e);
-    }
-    std::vector<TDeviceEntry> listOnDisk() const
-    {
-        DeviceListStore store(listFile());
-        EXPECT_TRUE(store.LoadDeviceList());
-        return store.entries();
-    }
+    void makeList(const std::vector<TDeviceEntry>& entries) { test::makeList(listFile(), entries); }
+    std::vector<TDeviceEntry> listOnDisk() const { return test::listOnDisk(listFile()); }
 
     void addResponder(const char* name, const char* address, std::uint8_t seed)
     {
@@ -140,7 +106,7 @@ TEST_F(ListCommandsTest, ListShowsEveryUnitWithMarksButNeverCredentials)
     const CommandRun asJson =
         run({QStringLiteral("list"), QStringLiteral("--json"), QStringLiteral("--list"), listFile()});
     ASSERT_EQ(asJson.status, kExitOk) << asJson.err.toStdString();
-    const QJsonObject doc = json(asJson);
+    const QJsonObject doc = jsonOf(asJson);
     EXPECT_EQ(doc[QStringLiteral("list")].toString(), listFile());
     const QJsonArray units = doc[QStringLiteral("units")].toArray();
     ASSERT_EQ(units.size(), 3);
@@ -256,7 +222,7 @@ TEST_F(ListCommandsTest, DiscoverMergesAndReportsNewAndUpdatedUnits)
     // Asked again, both units are known now.
     const CommandRun again = run(discoverArgs({QStringLiteral("--json")}));
     ASSERT_EQ(again.status, kExitOk) << again.err.toStdString();
-    const QJsonObject doc = json(again);
+    const QJsonObject doc = jsonOf(again);
     const QJsonArray units = doc[QStringLiteral("units")].toArray();
     ASSERT_EQ(units.size(), 2);
     for (const auto& u : units)
@@ -284,13 +250,10 @@ protected:
     };
     Outcome resolve(const CredentialOptions& given, const DeviceListStore* list, const QString& host)
     {
+        test::CapturedIo captured;
         Outcome o;
-        QString out;
-        QTextStream outStream(&out);
-        QTextStream errStream(&o.err);
-        CliIo io{outStream, errStream, false, {}};
-        o.credentials = resolveCredentials(given, list, host, io, "status");
-        errStream.flush();
+        o.credentials = resolveCredentials(given, list, host, captured.io, "status");
+        o.err = captured.errText();
         return o;
     }
 };
@@ -350,9 +313,8 @@ TEST_F(ListSupportTest, CredentialsComeFromTheOptionsOrTheSavedEntry)
 
 TEST_F(ListSupportTest, OptionsAreTakenOutWhereverTheyStand)
 {
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    CliIo io{o, e, false, {}};
+    test::CapturedIo captured;
+    CliIo& io = captured.io;
     QStringList args = {QStringLiteral("127.0.5.1"),      QStringLiteral("-u"), QStringLiteral("admin"),
                         QStringLiteral("--password=x y"), QStringLiteral("--"), QStringLiteral("-u")};
     CredentialOptions given;
@@ -365,7 +327,7 @@ TEST_F(ListSupportTest, OptionsAreTakenOutWhereverTheyStand)
     QStringList twice = {QStringLiteral("-u"), QStringLiteral("a"), QStringLiteral("--user"), QStringLiteral("b")};
     CredentialOptions again;
     EXPECT_FALSE(takeCredentialOptions(twice, again, io, "status"));
-    e.flush();
+    const QString& err = captured.errText();
     EXPECT_TRUE(err.contains(QStringLiteral("--user is given more than once"))) << err.toStdString();
 }
 
@@ -378,6 +340,37 @@ TEST_F(ListSupportTest, AnEntryIsFoundByItsExactAddressText)
     EXPECT_EQ(findEntryByAddress(list, QStringLiteral("127.0.5.10")), 1);
     EXPECT_EQ(findEntryByAddress(list, QStringLiteral("127.0.5.")), -1);
     EXPECT_EQ(findEntryByAddress(list, QString()), -1);
+}
+
+TEST_F(ListSupportTest, OperandsAreTheWordsThatAreNoOptions)
+{
+    const auto words = [](std::initializer_list<const char*> list) {
+        QStringList out;
+        for (const char* w : list)
+            out << QString::fromLatin1(w);
+        return out;
+    };
+    const struct {
+        QStringList args;
+        int count;
+        std::optional<QStringList> operands;
+        const char* says;
+    } cases[] = {
+        {words({"127.0.5.1"}), 1, words({"127.0.5.1"}), ""},
+        {words({"-", "b"}), 2, words({"-", "b"}), ""}, // "-" alone is an operand (standard input, say)
+        {words({"--", "-x", "--"}), 2, words({"-x", "--"}), ""},
+        {words({"a", "-x"}), 1, std::nullopt, "status: unknown option \"-x\" (usage: relvoctl status "},
+        {{}, 1, std::nullopt, "status: missing HOST (usage: relvoctl status "},
+        {words({"a", "b"}), 1, std::nullopt, "status: too many arguments (usage: relvoctl status "},
+    };
+    for (const auto& c : cases) {
+        test::CapturedIo captured;
+        const auto operands = takeOperands(c.args, c.count, captured.io, "status", QStringLiteral("missing HOST"));
+        EXPECT_EQ(operands, c.operands) << c.args.join(QLatin1Char(' ')).toStdString();
+        const QString expected = c.operands ? QString() : QStringLiteral("relvoctl: ") + QLatin1String(c.says);
+        EXPECT_TRUE(captured.errText().startsWith(expected)) << captured.errText().toStdString();
+        EXPECT_EQ(captured.errText().isEmpty(), c.operands.has_value()) << captured.errText().toStdString();
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // relvoctl download, upload and reboot end to end against in-process simulated units on 127.0.2.x.
+#include "cli/cli_test_support.h"
 #include "cli/commands.h"
 
 #include "model/config_sections.h"
@@ -21,24 +22,15 @@
 namespace relvo::cli {
 namespace {
 
-struct CommandRun {
-    int status;
-    QString out;
-    QString err;
-};
+using test::CommandRun;
+using test::listOnDisk;
+using test::makeList;
 
 class UnitCommandsTest : public test::TempDirTest {
 protected:
     CommandRun run(const QStringList& args, bool terminal = false)
     {
-        CommandRun r{};
-        QTextStream out(&r.out);
-        QTextStream err(&r.err);
-        CliIo io{out, err, terminal, listFile()};
-        r.status = runRelvoctl(args, io);
-        out.flush();
-        err.flush();
-        return r;
+        return test::runRelvoctlCaptured(args, listFile(), terminal);
     }
 
     SimulatedUnit& startUnit(const char* address, SimFaults faults = {})
@@ -60,21 +52,6 @@ protected:
 
     // The device list the commands use unless --list names another; it does not exist until a test makes it.
     QString listFile() const { return path(QStringLiteral("units.zbxData")); }
-
-    // A list file holding these entries.
-    static void makeList(const QString& file, const std::vector<TDeviceEntry>& entries)
-    {
-        DeviceListStore store(file);
-        ASSERT_TRUE(store.LoadDeviceList());
-        for (const TDeviceEntry& e : entries)
-            store.append(e);
-    }
-    static std::vector<TDeviceEntry> listOnDisk(const QString& file)
-    {
-        DeviceListStore store(file);
-        EXPECT_TRUE(store.LoadDeviceList());
-        return store.entries();
-    }
 
     // An entry for address with the factory login saved, so that commands need no -u/-p.
     static TDeviceEntry savedEntry(const QString& address, std::uint8_t rebootMark = 0)

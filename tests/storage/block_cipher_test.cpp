@@ -130,5 +130,49 @@ TEST(BlockCipher, ShortLastBlockDeciphersWithZeroTail)
         ASSERT_EQ(cut[i], static_cast<std::uint8_t>(i)) << i;
 }
 
+TEST(BlockCipher, BlockEncodingPadsWithZerosAndLeavesTheRestOfTheRecordAlone)
+{
+    std::vector<std::uint8_t> plain(91);
+    std::iota(plain.begin(), plain.end(), 1);
+    std::vector<std::uint8_t> record(128, 0xee);
+    encipherBlockInto(plain, record);
+    std::vector<std::uint8_t> expected = plain;
+    expected.resize(96, 0);
+    EncryptBuffer(expected, 96);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), record.begin())) << "zero padding, then enciphered";
+    EXPECT_TRUE(std::all_of(record.begin() + 96, record.end(), [](auto v) { return v == 0xee; }));
+
+    const QByteArray stored = encipherBlock(plain);
+    ASSERT_EQ(stored.size(), 96);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reinterpret_cast<const std::uint8_t*>(stored.data())));
+}
+
+TEST(BlockCipher, BlockDecodingReadsTheWholeLastBlockButGivesOnlyThePlainLength)
+{
+    std::vector<std::uint8_t> plain(96);
+    std::iota(plain.begin(), plain.end(), 3);
+    std::vector<std::uint8_t> stored = plain;
+    EncryptBuffer(stored, 96);
+    std::vector<std::uint8_t> entry(91, 0);
+    decipherBlockInto(stored, entry);
+    EXPECT_TRUE(std::equal(entry.begin(), entry.end(), plain.begin()))
+        << "the last block comes from the stored bytes, not from zeros";
+
+    const QByteArray cut(reinterpret_cast<const char*>(stored.data()), 90);
+    const QByteArray back = decipherBlock(cut);
+    ASSERT_EQ(back.size(), 90);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + 80, reinterpret_cast<const std::uint8_t*>(back.data())));
+}
+
+TEST(BlockCipher, BlockCodingRefusesTooShortBuffers)
+{
+    const std::vector<std::uint8_t> plain(17, 1);
+    std::vector<std::uint8_t> stored(31);
+    EXPECT_THROW(encipherBlockInto(plain, stored), CipherError); // needs 32
+    std::vector<std::uint8_t> tooLong(32);
+    EXPECT_THROW(decipherBlockInto(stored, tooLong), CipherError);
+    EXPECT_EQ(encipherBlock({}), QByteArray());
+}
+
 } // namespace
 } // namespace relvo

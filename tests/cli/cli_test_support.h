@@ -1,0 +1,93 @@
+#pragma once
+// What the relvoctl tests share: running a command in-process with its output captured, reading that output,
+// and making and reading device list files.
+
+#include "cli/commands.h"
+#include "storage/device_list.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace relvo::test {
+
+// What one relvoctl run gave: its exit status, standard output and standard error.
+struct CommandRun {
+    int status;
+    QString out;
+    QString err;
+};
+
+// A command's streams writing to two strings, for calling the command helpers directly.
+struct CapturedIo {
+    QString out;
+    QString err;
+    QTextStream outStream{&out};
+    QTextStream errStream{&err};
+    cli::CliIo io{outStream, errStream, false, {}};
+
+    // Everything written to stderr so far.
+    const QString& errText()
+    {
+        errStream.flush();
+        return err;
+    }
+};
+
+// Runs relvoctl with args (the words after "relvoctl") on captured streams; listFile is the window's list the
+// command falls back to (empty: the default one), terminal whether stderr counts as a terminal.
+inline CommandRun runRelvoctlCaptured(const QStringList& args, const QString& listFile = {}, bool terminal = false)
+{
+    CapturedIo captured;
+    captured.io.errIsTerminal = terminal;
+    captured.io.listFile = listFile;
+    const int status = cli::runRelvoctl(args, captured.io);
+    captured.outStream.flush();
+    return {status, captured.out, captured.errText()};
+}
+
+// Standard output parsed as one JSON object; a parse error fails the test.
+inline QJsonObject jsonOf(const CommandRun& r)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
+    return doc.object();
+}
+
+// One line on stderr that names the command, nothing on stdout, and the exit status when given.
+inline void expectOneErrorLine(const CommandRun& r, const char* command, std::optional<int> status = std::nullopt)
+{
+    if (status) {
+        EXPECT_EQ(r.status, *status) << r.err.toStdString();
+    }
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("relvoctl: %1: ").arg(QLatin1String(command)))) << r.err.toStdString();
+}
+
+// A list file holding these entries (added to it when it exists).
+inline void makeList(const QString& file, const std::vector<TDeviceEntry>& entries)
+{
+    DeviceListStore store(file);
+    ASSERT_TRUE(store.LoadDeviceList());
+    for (const TDeviceEntry& e : entries)
+        store.append(e);
+}
+
+// The entries a list file holds now, read afresh.
+inline std::vector<TDeviceEntry> listOnDisk(const QString& file)
+{
+    DeviceListStore store(file);
+    EXPECT_TRUE(store.LoadDeviceList());
+    return store.entries();
+}
+
+} // namespace relvo::test
