@@ -199,32 +199,35 @@ TEST_F(ControlSessionTest, RefusedCredentialsKeepThePanelAsItWas)
     EXPECT_EQ(list->count(), 1) << "the first reply added the unit; the refused one changes nothing";
 }
 
-TEST_F(ControlSessionTest, ASilentUnitEndsTheWaitWithTheAddressNamed)
+TEST_F(ControlSessionTest, AUnitThatNeverAnswersEndsTheExchangeAsAFailureThatNamesTheAddress)
 {
-    SimUnitOptions options;
-    options.faults.mute = SelectorFilter::every();
-    startUnit("127.0.3.6", options);
-    auto session = makeSession(quickTimings());
-    const ControlResult r = session->query(target());
-    EXPECT_EQ(r.outcome, ControlOutcome::NoResponse);
-    EXPECT_EQ(r.message, QStringLiteral("No response from 127.0.3.6"));
-    EXPECT_EQ(errors, QStringList{r.message});
-    EXPECT_EQ(stages.last(), QString()) << "the status bar is cleared";
-    EXPECT_FALSE(session->panel().visible);
-    EXPECT_EQ(unit->log().size(), 1u) << "the request went out";
-}
-
-TEST_F(ControlSessionTest, AUnitThatHangsUpEndsTheExchangeAsAFailure)
-{
-    SimUnitOptions options;
-    options.faults.hangUp = SelectorFilter::every();
-    startUnit("127.0.3.7", options);
-    auto session = makeSession(quickTimings());
-    const ControlResult r = session->query(target());
-    EXPECT_EQ(r.outcome, ControlOutcome::ConnectionLost);
-    EXPECT_EQ(r.message, QStringLiteral("The connection to 127.0.3.7 was closed by the unit"));
-    EXPECT_TRUE(applied.empty());
-    EXPECT_EQ(list->count(), 0);
+    const struct {
+        const char* address;
+        SelectorFilter SimFaults::*fault;
+        ControlOutcome outcome;
+        const char* message;
+    } cases[] = {
+        {"127.0.3.6", &SimFaults::mute, ControlOutcome::NoResponse, "No response from 127.0.3.6"},
+        {"127.0.3.7", &SimFaults::hangUp, ControlOutcome::ConnectionLost,
+         "The connection to 127.0.3.7 was closed by the unit"},
+    };
+    for (const auto& c : cases) {
+        errors.clear();
+        stages.clear();
+        applied.clear();
+        startFaultyUnit(c.address, c.fault);
+        auto session = makeSession(quickTimings());
+        const ControlResult r = session->query(target());
+        EXPECT_EQ(r.outcome, c.outcome) << c.address;
+        EXPECT_EQ(r.message, QString::fromLatin1(c.message));
+        EXPECT_EQ(errors, QStringList{r.message});
+        ASSERT_FALSE(stages.isEmpty()) << c.address;
+        EXPECT_EQ(stages.last(), QString()) << c.address << ": the status bar is cleared";
+        EXPECT_FALSE(session->panel().visible) << c.address;
+        EXPECT_TRUE(applied.empty()) << c.address;
+        EXPECT_EQ(list->count(), 0) << c.address;
+        EXPECT_EQ(unit->log().size(), 1u) << c.address << ": the request went out";
+    }
 }
 
 TEST_F(ControlSessionTest, AnUnreachableUnitIsAFailureThatNamesTheHost)
@@ -263,9 +266,7 @@ TEST_F(ControlSessionTest, InvalidTargetsAreRefusedBeforeConnecting)
 
 TEST_F(ControlSessionTest, AShortReplyIsAppliedWithItsMissingBytesZero)
 {
-    SimUnitOptions options;
-    options.faults.shortReplies = SelectorFilter::every();
-    startUnit("127.0.3.9", options);
+    startFaultyUnit("127.0.3.9", &SimFaults::shortReplies);
     auto session = makeSession(quickTimings());
     const ControlResult r = session->query(target());
     ASSERT_TRUE(r.applied()) << r.message.toStdString();

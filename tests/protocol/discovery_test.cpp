@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,25 @@ UnitKey key(std::uint8_t seed)
 std::span<const std::uint8_t> bytes(const QByteArray& data)
 {
     return {reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())};
+}
+
+// The texts and marks of a list entry, to compare in one check.
+struct EntryFields {
+    std::string name, address, loginName, loginPassword;
+    int newMark, rebootMark;
+    bool operator==(const EntryFields&) const = default;
+};
+
+EntryFields fieldsOf(const TDeviceEntry& e)
+{
+    return {textOf(e.unitName), textOf(e.addressText), textOf(e.loginName), textOf(e.loginPassword),
+            e.newMark,          e.rebootMark};
+}
+
+void PrintTo(const EntryFields& f, std::ostream* os)
+{
+    *os << '{' << f.name << ", " << f.address << ", " << f.loginName << ", " << f.loginPassword << ", new " << f.newMark
+        << ", reboot " << f.rebootMark << '}';
 }
 
 DiscoveryOptions loopback(int quietMs = 400)
@@ -181,22 +201,10 @@ TEST_F(DiscoveryTest, NewUnitIsAppendedWithNewMarkAndExistingKeyKeepsCredentials
 
     for (const auto& entries : {store->entries(), onDisk()}) {
         ASSERT_EQ(entries.size(), 2u);
-        const TDeviceEntry& updated = entries[0];
-        EXPECT_EQ(textOf(updated.unitName), "Renamed");
-        EXPECT_EQ(textOf(updated.addressText), "127.0.5.1");
-        EXPECT_EQ(textOf(updated.loginName), "admin");
-        EXPECT_EQ(textOf(updated.loginPassword), "secret");
-        EXPECT_EQ(updated.newMark, 0);
-        EXPECT_EQ(updated.rebootMark, 1);
-
-        const TDeviceEntry& added = entries[1];
-        EXPECT_EQ(unitKeyOf(added), key(2));
-        EXPECT_EQ(textOf(added.unitName), "Fresh");
-        EXPECT_EQ(textOf(added.addressText), "127.0.5.2");
-        EXPECT_EQ(textOf(added.loginName), "");
-        EXPECT_EQ(textOf(added.loginPassword), "");
-        EXPECT_EQ(added.newMark, 1);
-        EXPECT_EQ(added.rebootMark, 0);
+        EXPECT_EQ(fieldsOf(entries[0]), (EntryFields{"Renamed", "127.0.5.1", "admin", "secret", 0, 1}))
+            << "the known unit keeps its credentials and marks";
+        EXPECT_EQ(unitKeyOf(entries[1]), key(2));
+        EXPECT_EQ(fieldsOf(entries[1]), (EntryFields{"Fresh", "127.0.5.2", "", "", 1, 0}));
     }
     for (const DiscoveredUnit& u : result.units) {
         EXPECT_EQ(u.added, u.unitKey == key(2)) << u.unitName.toStdString();

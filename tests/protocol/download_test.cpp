@@ -123,22 +123,31 @@ TEST_F(DownloadTest, AnUnknownFirmwareEndsTheDownloadButKeepsTheNewVersionBlock)
     EXPECT_EQ(unit->log().size(), 1u);
 }
 
-TEST_F(DownloadTest, ASilentUnitLeavesEveryElementAsItWas)
+TEST_F(DownloadTest, AUnitThatNeverAnswersLeavesEveryElementAsItWas)
 {
-    SimUnitOptions options;
-    options.faults.mute = SelectorFilter::every();
-    startUnit("127.0.1.26", options);
-    TConfigRecord rec = markedRecord();
-    rec.version.userCount = 2;
-    const TConfigRecord before = rec;
-    LinkTimings quick; // not about the limit itself: the unit never answers any request
-    quick.shortReplyMs = 100;
-    DownloadEngine engine(quick);
-    const DownloadResult result = engine.run(target(), rec);
-    EXPECT_TRUE(result.completed());
-    EXPECT_EQ(result.storedElements, 0);
-    EXPECT_EQ(static_cast<int>(result.missing.size()), elementCount(2));
-    EXPECT_TRUE(sameBytes(recordBytes(rec), recordBytes(before)));
+    struct Case {
+        const char* address;
+        SelectorFilter SimFaults::*fault;
+        int userCount;
+        bool quickLimit; // silence waits out every limit; the case is not about the limit itself
+    };
+    // A hang-up on everything ends each wait at once, under the real limits.
+    for (const Case c :
+         {Case{"127.0.1.26", &SimFaults::mute, 2, true}, Case{"127.0.1.29", &SimFaults::hangUp, 0, false}}) {
+        startFaultyUnit(c.address, c.fault);
+        TConfigRecord rec = markedRecord();
+        rec.version.userCount = static_cast<std::uint8_t>(c.userCount);
+        const TConfigRecord before = rec;
+        LinkTimings timings;
+        if (c.quickLimit)
+            timings.shortReplyMs = 100;
+        DownloadEngine engine(timings);
+        const DownloadResult result = engine.run(target(), rec);
+        EXPECT_TRUE(result.completed()) << c.address;
+        EXPECT_EQ(result.storedElements, 0) << c.address;
+        EXPECT_EQ(static_cast<int>(result.missing.size()), elementCount(c.userCount)) << c.address;
+        EXPECT_TRUE(sameBytes(recordBytes(rec), recordBytes(before))) << c.address;
+    }
 }
 
 TEST_F(DownloadTest, AFaultOnOneSelectorCostsOnlyItsElement)
@@ -179,21 +188,6 @@ TEST_F(DownloadTest, AFaultOnOneSelectorCostsOnlyItsElement)
         EXPECT_EQ(unit->connectionCount(), 2)
             << c.address << ": the requests after the fault went over a new connection";
     }
-}
-
-TEST_F(DownloadTest, AUnitThatHangsUpOnEverythingEndsQuicklyWithNothingChanged)
-{
-    SimUnitOptions options;
-    options.faults.hangUp = SelectorFilter::every();
-    startUnit("127.0.1.29", options);
-    TConfigRecord rec = markedRecord();
-    rec.version.userCount = 0;
-    const TConfigRecord before = rec;
-    DownloadEngine engine;
-    const DownloadResult result = engine.run(target(), rec);
-    EXPECT_TRUE(result.completed());
-    EXPECT_EQ(static_cast<int>(result.missing.size()), elementCount(0));
-    EXPECT_TRUE(sameBytes(recordBytes(rec), recordBytes(before)));
 }
 
 TEST_F(DownloadTest, SplitAndOverlongRepliesStillGiveTheWholeConfiguration)

@@ -38,6 +38,14 @@ protected:
         return *unit;
     }
 
+    // Starts a unit listening on address that meets every request with one fault (say &SimFaults::mute).
+    SimulatedUnit& startFaultyUnit(const char* address, SelectorFilter SimFaults::*fault)
+    {
+        SimUnitOptions options;
+        options.faults.*fault = SelectorFilter::every();
+        return startUnit(address, options);
+    }
+
     UnitTarget target(const QString& user = QString::fromLatin1(kFactoryAdminName),
                       const QString& password = QString::fromLatin1(kFactoryPassword)) const
     {

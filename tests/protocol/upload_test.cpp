@@ -225,9 +225,7 @@ TEST_F(UploadTest, ALoginWithoutAnswerNamesTheAddress)
         bool hangUp;
     };
     for (const Case c : {Case{"127.0.1.60", false}, Case{"127.0.1.61", true}}) {
-        SimUnitOptions options;
-        (c.hangUp ? options.faults.hangUp : options.faults.mute) = SelectorFilter::every();
-        startUnit(c.address, options);
+        startFaultyUnit(c.address, c.hangUp ? &SimFaults::hangUp : &SimFaults::mute);
         TConfigRecord rec = unit->configuration();
         captions.clear();
         const UploadResult result = upload(rec, {allUploadSections(), false}, target()); // the real limit
