@@ -52,13 +52,26 @@ const std::array kCommands = {
     CommandInfo{"help", "help", "print this help", cmdHelp},
 };
 
+constexpr int kHelpWidth = 100;
+
 int cmdHelp(const QStringList&, CliIo& io)
 {
     io.out << "Usage: relvoctl COMMAND [ARGUMENTS]\n\n"
            << "Relvo Setup's command-line companion: configuration files and units on the network.\n\n"
            << "Commands:\n";
-    for (const auto& c : kCommands)
-        io.out << "  " << QString::fromLatin1(c.synopsis).leftJustified(44) << ' ' << c.summary << '\n';
+    // Each command: its synopsis, then its summary indented below it, folded to stay readable on a terminal.
+    for (const auto& c : kCommands) {
+        io.out << "  " << c.synopsis << '\n';
+        QString line = QStringLiteral("      ");
+        for (const QString& word : QString::fromLatin1(c.summary).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (line.size() + word.size() > kHelpWidth && line.size() > 6) {
+                io.out << line << '\n';
+                line = QStringLiteral("      ");
+            }
+            line += (line.size() > 6 ? QStringLiteral(" ") : QString()) + word;
+        }
+        io.out << line << '\n';
+    }
     io.out << "\nExit status: 0 when everything asked for succeeded, 1 on a failure, 2 on a usage error.\n";
     io.out.flush();
     return kExitOk;
