@@ -45,8 +45,26 @@ inline constexpr std::array<SectionInfo, 14> kSections{{
      sizeof(TAutoPingEntry), kAutoPingEntries},
 }};
 
+// Section numbers that code refers to by name; kSections holds their geometry.
 inline constexpr int kVersionSection = 1;
-inline constexpr int kFirstPageSection = 2; // setting page p edits section p + 2 (Device is page 0)
+inline constexpr int kDeviceSection = 2;
+inline constexpr int kOutletsSection = 3;
+inline constexpr int kUsersSection = 4;
+inline constexpr int kIpSection = 6;
+inline constexpr int kWebSection = 7;
+inline constexpr int kTelnetSection = 8;
+inline constexpr int kSnmpSection = 9;
+inline constexpr int kTimeSection = 11;
+inline constexpr int kEventsSection = 13;
+inline constexpr int kAutoPingSection = 14;
+static_assert(kSections[kVersionSection - 1].key == "version" && kSections[kDeviceSection - 1].key == "device" &&
+              kSections[kOutletsSection - 1].key == "outlets" && kSections[kUsersSection - 1].key == "users" &&
+              kSections[kIpSection - 1].key == "ip" && kSections[kWebSection - 1].key == "web" &&
+              kSections[kTelnetSection - 1].key == "telnet" && kSections[kSnmpSection - 1].key == "snmp" &&
+              kSections[kTimeSection - 1].key == "time" && kSections[kEventsSection - 1].key == "events" &&
+              kSections[kAutoPingSection - 1].key == "autoPing");
+
+inline constexpr int kFirstPageSection = kDeviceSection; // setting page p edits section p + 2 (Device is page 0)
 
 constexpr bool sectionsTile()
 {

@@ -21,23 +21,6 @@
 
 namespace relvo {
 
-// Section numbers the transfers treat specially; the table kSections holds their geometry.
-inline constexpr int kDeviceSection = 2;
-inline constexpr int kOutletsSection = 3;
-inline constexpr int kUsersSection = 4;
-inline constexpr int kIpSection = 6;
-inline constexpr int kWebSection = 7;
-inline constexpr int kTelnetSection = 8;
-inline constexpr int kSnmpSection = 9;
-inline constexpr int kTimeSection = 11;
-inline constexpr int kEventsSection = 13;
-inline constexpr int kAutoPingSection = 14;
-static_assert(kSections[kDeviceSection - 1].key == "device" && kSections[kOutletsSection - 1].key == "outlets" &&
-              kSections[kUsersSection - 1].key == "users" && kSections[kIpSection - 1].key == "ip" &&
-              kSections[kWebSection - 1].key == "web" && kSections[kTelnetSection - 1].key == "telnet" &&
-              kSections[kSnmpSection - 1].key == "snmp" && kSections[kTimeSection - 1].key == "time" &&
-              kSections[kEventsSection - 1].key == "events" && kSections[kAutoPingSection - 1].key == "autoPing");
-
 // A unit's replies count the time year from 1900; its set requests count timed-event years from 2000, which is
 // this many more than the record's count from 1900.
 inline constexpr int kUnitYearBase = 1900;
