@@ -227,20 +227,21 @@ int main(int argc, char** argv)
             floorUpload(rec);
         });
 
-    // The waiting thread is the utility; the process also holds the units' thread.
-    UnitLink link;
-    double waitThreadCpu = 0;
-    double waitProcessCpu = 0;
-    qint64 waitedMs = 0;
-    if (link.open(QString::fromLatin1(kSilentAddress)) &&
-        link.send(makeRequest(kCommandGet, "admin", "kelpo", kVersionSection), kRequestHeadSize)) {
-        const double threadBefore = cpuSeconds(RUSAGE_THREAD);
-        const double processBefore = cpuSeconds(RUSAGE_SELF);
-        const LinkReply reply = link.waitForReply(16, kWaitMs);
-        waitThreadCpu = cpuSeconds(RUSAGE_THREAD) - threadBefore;
-        waitProcessCpu = cpuSeconds(RUSAGE_SELF) - processBefore;
-        waitedMs = reply.elapsedMs;
-    }
+    // The waiting thread is the utility; the process also holds the units' thread. One request to a silent unit,
+    // waited out to its limit.
+    LinkTimings waitLimit;
+    waitLimit.shortReplyMs = kWaitMs;
+    DownloadEngine reader(waitLimit);
+    TVersionBlock version{};
+    const double threadBefore = cpuSeconds(RUSAGE_THREAD);
+    const double processBefore = cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer waited;
+    waited.start();
+    reader.readVersionBlock({QString::fromLatin1(kSilentAddress), QStringLiteral("admin"), QStringLiteral("kelpo")},
+                            version);
+    const qint64 waitedMs = waited.elapsed();
+    const double waitThreadCpu = cpuSeconds(RUSAGE_THREAD) - threadBefore;
+    const double waitProcessCpu = cpuSeconds(RUSAGE_SELF) - processBefore;
     const auto percent = [waitedMs](double cpu) {
         return waitedMs > 0 ? cpu * 1000.0 * 100.0 / static_cast<double>(waitedMs) : 0.0;
     };

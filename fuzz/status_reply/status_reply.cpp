@@ -3,7 +3,8 @@
 // stand in consecutive rows, texts never exceed their arrays, an unknown state code keeps the look it had, and the
 // list gains an entry only for a whole, non-zero key it did not hold.
 #include "model/text_field.h"
-#include "protocol/control_session.h"
+#include "workflow/control_panel.h"
+#include "workflow/device_list_rules.h"
 #include "protocol/status_reply.h"
 #include "storage/device_list.h"
 

@@ -1,12 +1,12 @@
 // Commands that control a unit's outlets: status, on, off, cycle and reset-energy. They drive the same
-// ControlSession as the window, print its messages one line each on stderr, and, like the window's Login, add a
+// LiveControl as the window, print its messages one line each on stderr, and, like the window's Login, add a
 // unit that answers and is not yet in the device list.
 #include "cli/commands.h"
 #include "cli/list_support.h"
 
+#include "cli/cli_text.h"
 #include "components/ipedit/ip_addr_utils.h"
-#include "model/text_field.h"
-#include "protocol/control_session.h"
+#include "workflow/live_control.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -94,30 +94,17 @@ std::optional<ControlLine> parseLine(QStringList args, const char* command, bool
     return line;
 }
 
-// Texts a unit sends must not put control bytes on the administrator's terminal.
-QString shown(QString text)
-{
-    std::replace_if(
-        text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }, QLatin1Char('?'));
-    return text;
-}
-
-QString keyHex(const UnitKey& key)
-{
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(key.data()), key.size()).toHex());
-}
-
 QString stateCaption(std::uint8_t code)
 {
     const auto look = outletStateLook(code);
     return look ? QString::fromLatin1(look->caption) : QStringLiteral("code %1").arg(code);
 }
 
-void printTable(const ControlResult& r, const QString& host, CliIo& io)
+void printTable(const LiveResult& r, const QString& host, CliIo& io)
 {
-    const StatusView& v = r.status;
+    const StatusView& v = r.control.status;
     const StatusReadings t = formatReadings(v);
-    io.out << "Unit \"" << shown(v.unitName) << "\" at " << host << ", key " << keyHex(v.key) << "\n\n";
+    io.out << "Unit \"" << printable(v.unitName) << "\" at " << host << ", key " << keyHex(v.key) << "\n\n";
     io.out << QStringLiteral("%1  %2  %3\n")
                   .arg(QStringLiteral("OUTLET"), -6)
                   .arg(QStringLiteral("NAME"), -20)
@@ -130,7 +117,7 @@ void printTable(const ControlResult& r, const QString& host, CliIo& io)
         any = true;
         io.out << QStringLiteral("%1  %2  %3\n")
                       .arg(static_cast<qulonglong>(i + 1), -6)
-                      .arg(shown(o.name), -20)
+                      .arg(printable(o.name), -20)
                       .arg(stateCaption(o.state));
     }
     if (!any)
@@ -147,7 +134,7 @@ void printTable(const ControlResult& r, const QString& host, CliIo& io)
     }
     row(QString::fromLatin1(kVoltageCaption), t.voltage);
     row(QString::fromLatin1(kPowerCaption), t.power);
-    row(QString::fromLatin1(kEnergyCaption), t.energy + QStringLiteral("  ") + shown(t.since));
+    row(QString::fromLatin1(kEnergyCaption), t.energy + QStringLiteral("  ") + printable(t.since));
     row(QStringLiteral("Delay Time:"), t.delayTime + QStringLiteral(" Seconds"));
     row(QStringLiteral("Cycle Time:"), t.cycleTime + QStringLiteral(" Seconds"));
     if (r.pollAgain)
@@ -162,9 +149,9 @@ QJsonValue reading(const QString& formatted)
     return ok && std::isfinite(value) ? QJsonValue(value) : QJsonValue();
 }
 
-QJsonObject statusJson(const ControlResult& r, const QString& host, bool added, int index)
+QJsonObject statusJson(const LiveResult& r, const QString& host, bool added, int index)
 {
-    const StatusView& v = r.status;
+    const StatusView& v = r.control.status;
     const StatusReadings t = formatReadings(v);
     QJsonArray outlets;
     for (std::size_t i = 0; i < v.outlets.size(); ++i) {
@@ -195,7 +182,7 @@ QJsonObject statusJson(const ControlResult& r, const QString& host, bool added, 
         {QStringLiteral("cycleTime"), v.cycleTime},
         {QStringLiteral("pollAgain"), r.pollAgain},
         {QStringLiteral("refreshIntervalMs"), r.refreshIntervalMs},
-        {QStringLiteral("replyBytes"), r.replyBytes},
+        {QStringLiteral("replyBytes"), r.control.replyBytes},
         {QStringLiteral("addedToList"), added},
         {QStringLiteral("listIndex"), index >= 0 ? QJsonValue(index) : QJsonValue()},
     };
@@ -209,8 +196,8 @@ int secondsOf(const std::optional<QString>& given, int fromUnit)
 
 // Follows the outlets with queries at the refresh interval until none is changing, as the window's auto refresh
 // does. Bounded by the delay and cycle time the outlets were given.
-ControlResult waitUntilSettled(ControlSession& session, const UnitTarget& target, ControlResult result,
-                               const SwitchSettings& settings, CliIo& io, const char* command)
+LiveResult waitUntilSettled(LiveControl& live, const UnitTarget& target, LiveResult result,
+                            const SwitchSettings& settings, CliIo& io, const char* command)
 {
     QElapsedTimer clock;
     clock.start();
@@ -220,13 +207,15 @@ ControlResult waitUntilSettled(ControlSession& session, const UnitTarget& target
             fail(io, QStringLiteral("%1: the outlets of %2 were still changing after %3 s")
                          .arg(QLatin1String(command), target.host)
                          .arg(clock.elapsed() / 1000));
-            result.outcome = ControlOutcome::NoResponse;
+            result.control.outcome = ControlOutcome::NoResponse;
             return result;
         }
         QElapsedTimer since;
         since.start();
         waitMoreThan(since, result.refreshIntervalMs);
-        result = session.query(target, {RequestOrigin::ControlPanel, std::nullopt});
+        result = live.run(target, {}, {RequestOrigin::ControlPanel, std::nullopt});
+        if (!result.applied())
+            fail(io, QStringLiteral("%1: %2").arg(QLatin1String(command), result.control.message));
     }
     return result;
 }
@@ -256,68 +245,71 @@ int runControl(const QStringList& args, CliIo& io, const char* command, Operatio
             return kExitFailed;
         const UnitTarget target{line->host, credentials->loginName, credentials->loginPassword};
 
-        ControlSession session;
-        session.setDeviceList(list.get());
-        QObject::connect(&session, &ControlSession::errorMessage, &session, problem);
+        LiveControl live(list.get());
         bool added = false;
         int index = -1;
-        QObject::connect(&session, &ControlSession::statusApplied, &session, [&](const ControlResult& r) {
+        QObject::connect(&live, &LiveControl::statusApplied, &live, [&](const LiveResult& r) {
             added = added || r.list.added;
             if (r.list.index >= 0)
                 index = r.list.index;
         });
-        ControlOptions options;
+        LiveOptions options;
         if (line->saveLogin)
             options.saveLogin = SavedLogin{target.userName, target.password};
+        // Every failure ends the command: its message is printed once.
+        const auto runOnce = [&](const ControlCommand& operationCommand) {
+            LiveResult r = live.run(target, operationCommand, options);
+            if (!r.applied())
+                problem(r.control.message);
+            else if (!r.list.error.isEmpty())
+                problem(r.list.error);
+            return r;
+        };
 
-        ControlResult result;
+        LiveResult result;
         if (operation == Operation::Status) {
-            result = session.query(target, options);
+            result = runOnce({ControlOperation::Query, {}});
         } else if (operation == Operation::ResetEnergy) {
-            result = session.resetEnergy(target, options);
+            result = runOnce({ControlOperation::ResetEnergy, {}});
         } else {
             // Times not given are the unit's own, as the control panel shows them after a query.
             int unitDelay = 0;
             int unitCycle = 0;
             if (!line->delay || !line->cycle) {
-                const ControlResult first = session.query(target, options);
+                const LiveResult first = runOnce({ControlOperation::Query, {}});
                 if (!first.applied())
                     return kExitFailed;
-                unitDelay = first.status.delayTime;
-                unitCycle = first.status.cycleTime;
+                unitDelay = first.control.status.delayTime;
+                unitCycle = first.control.status.cycleTime;
             }
             SwitchSettings settings;
             settings.outletMask = line->outletMask;
             settings.delaySeconds = secondsOf(line->delay, unitDelay);
             settings.cycleSeconds = secondsOf(line->cycle, unitCycle);
-            const SwitchAction action = operation == Operation::On    ? SwitchAction::On
-                                        : operation == Operation::Off ? SwitchAction::Off
-                                                                      : SwitchAction::Cycle;
-            result = session.switchOutlets(target, action, settings, options);
+            const ControlOperation action = operation == Operation::On    ? ControlOperation::On
+                                            : operation == Operation::Off ? ControlOperation::Off
+                                                                          : ControlOperation::Cycle;
+            result = runOnce({action, settings});
             if (line->wait)
-                result = waitUntilSettled(session, target, result, settings, io, command);
+                result = waitUntilSettled(live, target, result, settings, io, command);
         }
         if (!result.applied())
             return kExitFailed;
-        if (result.replyBytes < static_cast<int>(kStatusReplyLength))
-            io.err << "relvoctl: " << command << ": note: " << target.host << " sent " << result.replyBytes << " of "
-                   << kStatusReplyLength << " reply bytes; the missing ones read as zero" << Qt::endl;
+        if (result.control.replyBytes < static_cast<int>(kStatusReplyLength))
+            io.err << "relvoctl: " << command << ": note: " << target.host << " sent " << result.control.replyBytes
+                   << " of " << kStatusReplyLength << " reply bytes; the missing ones read as zero" << Qt::endl;
 
         // A unit already in the list keeps its entry; --save-login stores the credentials that worked in it.
-        if (line->saveLogin && index >= 0 && !added) {
-            TDeviceEntry entry = list->at(index);
-            setText(entry.loginName, target.userName.toStdString());
-            setText(entry.loginPassword, target.password.toStdString());
-            list->writeAt(index, entry);
-        }
+        if (line->saveLogin && index >= 0 && !added)
+            saveLogin(*list, index, target.userName, target.password);
         const QString host = canonicalHost(target.host);
         if (line->json) {
             io.out << QJsonDocument(statusJson(result, host, added, index)).toJson(QJsonDocument::Indented);
         } else {
             printTable(result, host, io);
             if (added)
-                io.out << "\nAdded \"" << shown(result.status.unitName) << "\" at " << host << " to the device list "
-                       << list->path() << " as a new unit.\n";
+                io.out << "\nAdded \"" << printable(result.control.status.unitName) << "\" at " << host
+                       << " to the device list " << list->path() << " as a new unit.\n";
         }
         io.out.flush();
         return result.list.error.isEmpty() ? kExitOk : kExitFailed;

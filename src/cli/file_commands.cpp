@@ -8,7 +8,6 @@
 #include "storage/config_json.h"
 #include "storage/storage_error.h"
 
-#include <QDateTime>
 #include <QJsonDocument>
 
 #include <optional>
@@ -84,12 +83,6 @@ QString catalogueNames()
     for (const auto& e : kCatalogue)
         names << QString::fromLatin1(e.modelName.data(), static_cast<qsizetype>(e.modelName.size()));
     return names.join(QStringLiteral(", "));
-}
-
-LocalClock localClockNow()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return {now.date().year(), now.date().month(), now.date().day(), now.time().hour(), now.time().minute()};
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // Commands on the device list: list shows the known units, discover finds units on the network and merges them.
 #include "cli/commands.h"
 
+#include "cli/cli_text.h"
 #include "cli/list_support.h"
-#include "model/text_field.h"
+#include "storage/field_text.h"
 #include "protocol/discovery.h"
 
 #include <QHostAddress>
@@ -16,32 +17,6 @@
 namespace relvo::cli {
 
 namespace {
-
-// A key that was never learned (an entry added by hand) is all zero bytes.
-bool isUnknownKey(const UnitKey& key)
-{
-    return std::all_of(key.begin(), key.end(), [](std::uint8_t b) { return b == 0; });
-}
-
-QString keyHex(const UnitKey& key)
-{
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(key.data()), key.size()).toHex());
-}
-
-// Names and addresses come from the units themselves: a control byte must not reach the administrator's terminal.
-QString printable(const QString& text)
-{
-    QString shown = text;
-    for (QChar& c : shown)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = QLatin1Char('?');
-    return shown;
-}
-
-QString textField(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // Anything left over after the known options is a usage error.
 bool rejectLeftovers(const QStringList& args, CliIo& io, const char* command)
@@ -79,12 +54,12 @@ void printListTable(const TzBXArray& entries, const QString& file, CliIo& io)
         const UnitKey key = unitKeyOf(e);
         io.out << QStringLiteral("%1  %2  %3  %4  %5  %6  %7\n")
                       .arg(static_cast<qulonglong>(i), -3)
-                      .arg(printable(textField(textOf(e.unitName))), -20)
-                      .arg(printable(textField(textOf(e.addressText))), -15)
-                      .arg(isUnknownKey(key) ? QStringLiteral("-") : keyHex(key), -12)
+                      .arg(printable(fieldText(e.unitName)), -20)
+                      .arg(printable(fieldText(e.addressText)), -15)
+                      .arg(isZeroKey(key) ? QStringLiteral("-") : keyHex(key), -12)
                       .arg(yesNo(e.newMark == 1), -3)
                       .arg(yesNo(e.rebootMark == 1), -6)
-                      .arg(yesNo(!textOf(e.loginName).empty()));
+                      .arg(yesNo(e.loginName[0] != '\0'));
     }
 }
 
@@ -94,12 +69,12 @@ QJsonObject entryJson(const TDeviceEntry& e, int index)
     // Never the login name or password: the list shows only whether they are saved.
     return QJsonObject{
         {QStringLiteral("index"), index},
-        {QStringLiteral("name"), textField(textOf(e.unitName))},
-        {QStringLiteral("address"), textField(textOf(e.addressText))},
-        {QStringLiteral("key"), isUnknownKey(key) ? QJsonValue() : QJsonValue(keyHex(key))},
+        {QStringLiteral("name"), fieldText(e.unitName)},
+        {QStringLiteral("address"), fieldText(e.addressText)},
+        {QStringLiteral("key"), isZeroKey(key) ? QJsonValue() : QJsonValue(keyHex(key))},
         {QStringLiteral("new"), e.newMark == 1},
         {QStringLiteral("reboot"), e.rebootMark == 1},
-        {QStringLiteral("savedCredentials"), !textOf(e.loginName).empty()},
+        {QStringLiteral("savedCredentials"), e.loginName[0] != '\0'},
     };
 }
 

@@ -1,6 +1,6 @@
 #include "cli/list_support.h"
 
-#include "model/text_field.h"
+#include "storage/field_text.h"
 
 #include <QFileInfo>
 
@@ -57,15 +57,6 @@ bool openListIfPresent(const QString& path, std::unique_ptr<DeviceListStore>& li
     return list != nullptr;
 }
 
-int findEntryByAddress(const DeviceListStore& list, const QString& host)
-{
-    const std::string wanted = host.toStdString();
-    for (int i = 0; i < list.count(); ++i)
-        if (textOf(list.at(i).addressText) == wanted)
-            return i;
-    return -1;
-}
-
 bool takeCredentialOptions(QStringList& args, CredentialOptions& options, CliIo& io, const char* command)
 {
     return takeOptionValue(args, {"-u", "--user"}, options.loginName, io, command) &&
@@ -81,10 +72,10 @@ std::optional<Credentials> resolveCredentials(const CredentialOptions& given, co
         const int index = findEntryByAddress(*list, host);
         if (index >= 0) {
             const TDeviceEntry& entry = list->at(index);
-            const QString name = QString::fromStdString(textOf(entry.loginName));
+            const QString name = fieldText(entry.loginName);
             if (!name.isEmpty()) {
                 savedName = name;
-                savedPassword = QString::fromStdString(textOf(entry.loginPassword));
+                savedPassword = fieldText(entry.loginPassword);
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_io.h"
 #include "storage/device_list.h"
+#include "workflow/device_list_rules.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,9 +28,6 @@ std::unique_ptr<DeviceListStore> openDeviceList(const QString& path, CliIo& io, 
 // reads or marks entries must never leave a new empty list behind (say for a mistyped --list). False, after one
 // clear line naming the file, when it exists but cannot be read.
 bool openListIfPresent(const QString& path, std::unique_ptr<DeviceListStore>& list, CliIo& io, const char* command);
-
-// The lowest index whose addressText is exactly host, or -1.
-int findEntryByAddress(const DeviceListStore& list, const QString& host);
 
 // The -u/--user NAME and -p/--password PASSWORD options of a command that logs in.
 struct CredentialOptions {

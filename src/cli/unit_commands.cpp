@@ -3,7 +3,6 @@
 #include "cli/commands.h"
 #include "cli/list_support.h"
 
-#include "components/ipedit/ip_addr_utils.h"
 #include "model/config_sections.h"
 #include "model/text_field.h"
 #include "protocol/download_engine.h"
@@ -11,6 +10,8 @@
 #include "protocol/unit_messages.h"
 #include "protocol/upload_engine.h"
 #include "storage/config_file.h"
+#include "storage/field_text.h"
+#include "workflow/device_list_rules.h"
 
 #include <memory>
 #include <optional>
@@ -75,7 +76,7 @@ int currentEntryOf(DeviceListStore* list, const QString& host)
 
 // The unit applies some uploaded settings only after a restart: its entry keeps the reboot-needed mark in the
 // list file, so that the window and relvoctl list show it until the unit is rebooted.
-void markRebootNeeded(const UnitCommandLine& line, CliIo& io)
+void markEntryRebootNeeded(const UnitCommandLine& line, CliIo& io)
 {
     const QString& host = line.target.host;
     const int index = currentEntryOf(line.list.get(), host);
@@ -84,19 +85,7 @@ void markRebootNeeded(const UnitCommandLine& line, CliIo& io)
                << "; no reboot-needed mark was set" << Qt::endl;
         return;
     }
-    TDeviceEntry entry = line.list->at(index);
-    entry.rebootMark = 1;
-    line.list->writeAt(index, entry);
-}
-
-// The address the unit has after a restart with this configuration: its IP Address page's, unless the page lets
-// the unit take one from DHCP or holds no usable address.
-std::optional<QString> addressAfterRestart(const TConfigRecord& rec)
-{
-    const std::string address = textOf(rec.ip.ipAddress);
-    if (rec.ip.ipMode == kIpModeDhcp || !isUsableUnitAddress(address))
-        return std::nullopt;
-    return QString::fromStdString(address);
+    markRebootNeeded(*line.list, index);
 }
 
 // A reboot was accepted: the entry of host loses its reboot-needed mark and is listed under the address the
@@ -115,15 +104,7 @@ void clearRebootMark(const UnitCommandLine& line, const std::optional<TConfigRec
             io.err << "relvoctl: note: the IP Address page of \"" << *line.value
                    << "\" gives the unit no fixed address; its device list entry keeps " << host << Qt::endl;
     }
-    TDeviceEntry entry = line.list->at(index);
-    const bool moved = newAddress && *newAddress != host;
-    if (entry.rebootMark == 0 && !moved)
-        return;
-    entry.rebootMark = 0;
-    if (moved)
-        setText(entry.addressText, newAddress->toStdString());
-    line.list->writeAt(index, entry);
-    if (moved)
+    if (applyRebootAccepted(*line.list, index, newAddress))
         io.out << "The device list " << line.listFile << " now lists " << host << " as " << *newAddress << Qt::endl;
 }
 
@@ -164,17 +145,6 @@ void showProgress(DownloadEngine& engine, CliIo& io)
             draw(kBarWidth, kBarWidth);
         io.err << Qt::endl;
     });
-}
-
-QString missingList(const std::vector<MissingElement>& missing)
-{
-    QStringList names;
-    for (const MissingElement& m : missing) {
-        const SectionInfo& s = kSections[static_cast<std::size_t>(m.section - 1)];
-        names << (s.elementCount > 1 ? QStringLiteral("%1 %2").arg(sectionTitle(m.section)).arg(m.index)
-                                     : sectionTitle(m.section));
-    }
-    return names.join(QStringLiteral(", "));
 }
 
 // The sections named by --sections: "all", or a comma-separated list of upload-box titles or record keys.
@@ -226,11 +196,11 @@ int cmdDownload(const QStringList& args, CliIo& io)
             return fail(io, QStringLiteral("download: ") +
                                 endMessage(result.message, result.status, result.outcome == DownloadOutcome::Refused));
         if (!result.missing.empty())
-            return fail(io, QStringLiteral("download: no reply from %1 for %2; nothing was written")
-                                .arg(target.host, missingList(result.missing)));
+            return fail(io, QStringLiteral("download: ") + incompleteDownloadText(target.host, result.missing) +
+                                QStringLiteral("; nothing was written"));
         WriteConfigFile(*output, rec);
-        io.out << "wrote \"" << *output << "\": the configuration of \""
-               << QString::fromStdString(textOf(rec.device.deviceName)) << "\" at " << target.host << Qt::endl;
+        io.out << "wrote \"" << *output << "\": the configuration of \"" << fieldText(rec.device.deviceName) << "\" at "
+               << target.host << Qt::endl;
         return kExitOk;
     });
 }
@@ -273,7 +243,7 @@ int cmdUpload(const QStringList& args, CliIo& io)
         if (result.rebootNeeded) {
             io.out << "The unit applies some of these settings after a restart: relvoctl reboot " << target.host
                    << Qt::endl;
-            markRebootNeeded(*line, io);
+            markEntryRebootNeeded(*line, io);
         }
         return result.allSucceeded() ? kExitOk : kExitFailed;
     });

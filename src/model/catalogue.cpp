@@ -1,7 +1,8 @@
 #include "model/catalogue.h"
 
+#include "model/text_field.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace relvo {
 
@@ -23,13 +24,8 @@ const CatalogueEntry* catalogueEntryByName(std::string_view name)
     for (const auto& e : kCatalogue)
         if (e.modelName == name)
             return &e;
-    const auto sameIgnoringCase = [name](std::string_view model) {
-        return model.size() == name.size() && std::equal(model.begin(), model.end(), name.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-               });
-    };
     for (const auto& e : kCatalogue)
-        if (sameIgnoringCase(e.modelName))
+        if (equalsIgnoringCase(e.modelName, name))
             return &e;
     return nullptr;
 }

@@ -2,6 +2,8 @@
 // TConfigRecord: the whole configuration of one Relvo unit as the one packed 3850-byte block that is both the
 // configuration file's body and, section by section, the payload of the wire protocol.
 
+#include "model/zeroed.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -268,10 +270,7 @@ static_assert(offsetof(TConfigRecord, fileVersion) == 0 && offsetof(TConfigRecor
 // A record with every byte zero, the state of a working configuration before anything was loaded.
 inline TConfigRecord zeroRecord()
 {
-    TConfigRecord r;
-    static_assert(std::is_trivially_copyable_v<TConfigRecord>);
-    std::memset(static_cast<void*>(&r), 0, sizeof r);
-    return r;
+    return zeroed<TConfigRecord>();
 }
 
 // The record's bytes, for the file, the wire and byte-wise comparison.

@@ -2,8 +2,10 @@
 
 #include "model/catalogue.h"
 #include "model/text_field.h"
+#include "model/zeroed.h"
 
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <type_traits>
 
@@ -28,18 +30,12 @@ constexpr std::uint16_t kFactoryWebPort = 80;
 constexpr std::uint16_t kFactoryTelnetPort = 23;
 constexpr std::int16_t kFactoryTimeZone = -4;
 
-template <typename T> void clear(T& value)
-{
-    static_assert(std::is_trivially_copyable_v<T>);
-    std::memset(static_cast<void*>(&value), 0, sizeof value);
-}
-
 } // namespace
 
 TAutoPingEntry defaultAutoPingRule(int index, std::int16_t frequency)
 {
     TAutoPingEntry rule;
-    clear(rule);
+    zeroFill(rule);
     setText(rule.address, kAutoPingAddressPrefix + std::to_string(index + 1));
     rule.action = 0;
     rule.frequency = frequency;
@@ -50,7 +46,7 @@ TAutoPingEntry defaultAutoPingRule(int index, std::int16_t frequency)
 
 void writeFactoryDefaults(TConfigRecord& rec, const LocalClock& clock)
 {
-    clear(rec.fileVersion);
+    zeroFill(rec.fileVersion);
     setText(rec.fileVersion, kCurrentFileVersion);
 
     rec.version.userCount = 1;
@@ -75,7 +71,7 @@ void writeFactoryDefaults(TConfigRecord& rec, const LocalClock& clock)
         o.autoPingCount = kFactoryOutletPingCount;
     }
 
-    clear(rec.users);
+    zeroFill(rec.users);
     TUserRecord& admin = rec.users[0];
     setText(admin.name, kFactoryAdminName);
     admin.outletMask = kAllMembers;
@@ -83,7 +79,7 @@ void writeFactoryDefaults(TConfigRecord& rec, const LocalClock& clock)
     admin.role = kRoleAdmin;
     setText(admin.password, kFactoryPassword);
 
-    clear(rec.groups);
+    zeroFill(rec.groups);
 
     rec.ip.ipMode = kIpModeDhcp;
     setText(rec.ip.ipAddress, kFactoryIpAddress);
@@ -104,7 +100,7 @@ void writeFactoryDefaults(TConfigRecord& rec, const LocalClock& clock)
         m.enabled = 0;
     }
 
-    clear(rec.email);
+    zeroFill(rec.email);
     rec.email.retryDelay = kFactoryRetryDelay;
     rec.email.emailEnabled = 0;
 
@@ -117,8 +113,8 @@ void writeFactoryDefaults(TConfigRecord& rec, const LocalClock& clock)
     rec.time.month = static_cast<std::uint16_t>(clock.month);
     rec.time.year = static_cast<std::uint16_t>(clock.year);
 
-    clear(rec.syslog);
-    clear(rec.events);
+    zeroFill(rec.syslog);
+    zeroFill(rec.events);
 
     for (int n = 0; n < kAutoPingEntries; ++n)
         rec.autoPing[n] = defaultAutoPingRule(n);
@@ -147,6 +143,14 @@ TConfigRecord newConfiguration(int key, const LocalClock& clock)
     writeFactoryDefaults(rec, clock);
     applyCatalogueEntry(rec, key);
     return rec;
+}
+
+LocalClock localClockNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
 }
 
 } // namespace relvo

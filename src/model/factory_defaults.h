@@ -36,6 +36,8 @@ struct LocalClock {
     int hour;
     int minute;
 };
+// The computer's clock as it reads now.
+LocalClock localClockNow();
 
 // AutoPing rule index (0..15) as a new configuration has it: address 192.168.0.<index + 1>, no action, no
 // target, three failures, the given interval.

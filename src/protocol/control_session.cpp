@@ -1,13 +1,6 @@
 #include "protocol/control_session.h"
 
-#include "model/text_field.h"
-#include "protocol/busy_guard.h"
 #include "protocol/unit_messages.h"
-#include "storage/storage_error.h"
-
-#include <QElapsedTimer>
-
-#include <algorithm>
 
 namespace relvo {
 
@@ -28,187 +21,187 @@ QString stageText(ExchangeStage stage)
     return {};
 }
 
-ListChange reconcileDeviceList(DeviceListStore& list, const TStatusReply& reply, std::size_t replyBytes,
-                               const QString& address, bool& fromControlPanel,
-                               const std::optional<SavedLogin>& saveLogin)
+namespace {
+
+ControlResult busyResult()
 {
-    ListChange change;
-    UnitKey key{};
-    std::copy(std::begin(reply.unitKey), std::end(reply.unitKey), key.begin());
-    const bool wholeKey = replyBytes >= kStatusKeyEnd;
-    const bool zeroKey = std::all_of(key.begin(), key.end(), [](std::uint8_t b) { return b == 0; });
-    if (wholeKey && !zeroKey) {
-        change.index = list.findByKey(key);
-        change.known = change.index >= 0;
-        if (change.known)
-            return change;
-    }
-    if (wholeKey && !zeroKey && !fromControlPanel) {
-        TDeviceEntry entry = zeroEntry();
-        setUnitKey(entry, key);
-        setText(entry.unitName, textOf(reply.unitName));
-        setText(entry.addressText, address.toStdString());
-        entry.newMark = 1;
-        if (saveLogin) {
-            setText(entry.loginName, saveLogin->loginName.toStdString());
-            setText(entry.loginPassword, saveLogin->loginPassword.toStdString());
-        }
-        try {
-            change.index = list.append(entry);
-            change.added = true;
-        } catch (const StorageError& e) {
-            change.error = QString::fromStdString(e.what());
-        }
-    }
-    fromControlPanel = false;
-    return change;
+    ControlResult r;
+    r.outcome = ControlOutcome::Busy;
+    r.message = QString::fromLatin1(msg::kControlRunning);
+    return r;
 }
 
-ControlSession::ControlSession(const ControlTimings& timings, QObject* parent) : QObject(parent), timings_(timings) {}
+// What is wrong with the command's own input, checked before anything is sent.
+QString commandProblem(const ControlCommand& command)
+{
+    switch (command.operation) {
+    case ControlOperation::On:
+    case ControlOperation::Off:
+    case ControlOperation::Cycle:
+        if (QString problem = delayProblem(command.settings.delaySeconds); !problem.isEmpty())
+            return problem;
+        return cycleProblem(command.settings.cycleSeconds);
+    case ControlOperation::Query:
+    case ControlOperation::ResetEnergy:
+        break;
+    }
+    return {};
+}
+
+ControlRequest requestFor(const UnitTarget& target, const ControlCommand& command)
+{
+    const SwitchSettings& s = command.settings;
+    const auto switching = [&](SwitchAction action) {
+        return switchRequest(target, action, s.outletMask, static_cast<std::uint8_t>(s.delaySeconds),
+                             static_cast<std::uint8_t>(s.cycleSeconds));
+    };
+    switch (command.operation) {
+    case ControlOperation::On:
+        return switching(SwitchAction::On);
+    case ControlOperation::Off:
+        return switching(SwitchAction::Off);
+    case ControlOperation::Cycle:
+        return switching(SwitchAction::Cycle);
+    case ControlOperation::ResetEnergy:
+        return energyResetRequest(target);
+    case ControlOperation::Query:
+        break;
+    }
+    return queryRequest(target);
+}
+
+} // namespace
+
+ControlSession::ControlSession(const ControlTimings& timings, QObject* parent)
+    : QObject(parent), timings_(timings), link_(timings.link)
+{
+    connect(&link_, &UnitLink::connected, this, [this] { emit connectionChanged(true); });
+    connect(&link_, &UnitLink::disconnected, this, [this] { emit connectionChanged(false); });
+    connect(&link_, &UnitLink::opened, this, &ControlSession::onOpened);
+    connect(&link_, &UnitLink::replied, this, &ControlSession::onReply);
+}
 
 void ControlSession::setStage(ExchangeStage stage)
 {
     emit stageChanged(stage, stageText(stage));
 }
 
-ControlResult ControlSession::failed(ControlOutcome outcome, const QString& message)
+bool ControlSession::start(const UnitTarget& target, const ControlCommand& command)
 {
-    ControlResult r;
-    r.outcome = outcome;
-    r.message = message;
-    r.refreshIntervalMs = refreshMs_;
-    emit errorMessage(message);
-    return r;
-}
-
-template <typename Body> ControlResult ControlSession::guarded(const UnitTarget& target, Body body)
-{
-    if (running_)
-        return failed(ControlOutcome::Busy, QString::fromLatin1(msg::kControlRunning));
-    if (const QString problem = targetProblem(target); !problem.isEmpty())
-        return failed(ControlOutcome::InvalidInput, problem);
-    BusyGuard busy(running_);
-    return body(canonicalHost(target.host));
-}
-
-ControlResult ControlSession::query(const UnitTarget& target, const ControlOptions& options)
-{
-    return sendControlRequest(target, queryRequest(target), options);
-}
-
-ControlResult ControlSession::sendControlRequest(const UnitTarget& target, const ControlRequest& request,
-                                                 const ControlOptions& options)
-{
-    return guarded(target, [&](const QString& host) { return exchange(host, request, options); });
-}
-
-ControlResult ControlSession::switchOutlets(const UnitTarget& target, SwitchAction action,
-                                            const SwitchSettings& settings, const ControlOptions& options)
-{
-    return guarded(target, [&](const QString& host) {
-        QString problem = delayProblem(settings.delaySeconds);
-        if (problem.isEmpty())
-            problem = cycleProblem(settings.cycleSeconds);
-        if (!problem.isEmpty())
-            return failed(ControlOutcome::InvalidInput, problem);
-        if (action != SwitchAction::Off)
-            refreshMs_ = refreshIntervalFor(settings.delaySeconds);
-        const ControlRequest request =
-            switchRequest(target, action, settings.outletMask, static_cast<std::uint8_t>(settings.delaySeconds),
-                          static_cast<std::uint8_t>(settings.cycleSeconds));
-        return exchange(host, request, options);
-    });
-}
-
-ControlResult ControlSession::resetEnergy(const UnitTarget& target, const ControlOptions& options)
-{
-    return guarded(target, [&](const QString& host) {
-        const ControlResult reset = exchange(host, energyResetRequest(target), options);
-        if (!reset.applied())
-            return reset;
-        ControlResult after = exchange(host, queryRequest(target), options);
-        // A unit the reset added to the list is not new to the query that follows it.
-        if (reset.list.added) {
-            after.list.added = true;
-            after.list.index = reset.list.index;
-        }
-        return after;
-    });
-}
-
-QByteArray ControlSession::gatherReply(UnitLink& link, bool& closed)
-{
-    // Waits in slices no longer than the quiet time, so that a reply which stops short is taken once the unit
-    // has been silent for that long, while a unit that has not begun to answer gets the whole bound.
-    QElapsedTimer clock;
-    clock.start();
-    QByteArray got;
-    closed = false;
-    while (got.size() < static_cast<qsizetype>(kStatusReplyLength)) {
-        const qint64 left = timings_.replyMs - clock.elapsed();
-        if (left <= 0)
-            break;
-        const int slice = static_cast<int>(std::min<qint64>(left, std::max(1, timings_.quietMs)));
-        const LinkReply piece = link.waitForReply(kStatusReplyLength - static_cast<std::size_t>(got.size()), slice);
-        got.append(piece.bytes);
-        if (piece.end == ReplyEnd::Closed) {
-            closed = true;
-            break;
-        }
-        if (!got.isEmpty() && piece.bytes.isEmpty())
-            break;
+    if (!busy_.tryRaise()) {
+        emitLater(this, [this] { emit finished(busyResult()); });
+        return false;
     }
-    return got;
+    target_ = target;
+    command_ = command;
+    host_ = canonicalHost(target.host);
+    last_ = {};
+    last_.host = host_;
+    QString problem = targetProblem(target);
+    if (problem.isEmpty())
+        problem = commandProblem(command);
+    if (!problem.isEmpty()) {
+        finishLater(ControlOutcome::InvalidInput, problem);
+        return true;
+    }
+    resetting_ = command.operation == ControlOperation::ResetEnergy;
+    exchange(requestFor(target, command));
+    return true;
 }
 
-ControlResult ControlSession::exchange(const QString& host, const ControlRequest& request,
-                                       const ControlOptions& options)
+void ControlSession::exchange(const ControlRequest& request)
 {
-    fromControlPanel_ = options.origin == RequestOrigin::ControlPanel;
-    UnitLink link(timings_.link);
-    connect(&link, &UnitLink::connected, this, [this] { emit connectionChanged(true); });
-    connect(&link, &UnitLink::disconnected, this, [this] { emit connectionChanged(false); });
-
+    request_ = request;
     setStage(ExchangeStage::Connecting);
-    if (!link.open(host)) {
+    link_.open(host_, target_.port);
+}
+
+void ControlSession::onOpened(bool ok)
+{
+    if (!isRunning())
+        return;
+    if (!ok) {
         setStage(ExchangeStage::Idle);
-        return failed(ControlOutcome::Unreachable, link.errorText());
+        finish(ControlOutcome::Unreachable, link_.errorText());
+        return;
     }
     setStage(ExchangeStage::Connected);
     setStage(ExchangeStage::SendingData);
-    bool closed = false;
-    QByteArray bytes;
-    if (link.send(request.block, request.plainLength)) {
-        setStage(ExchangeStage::WaitingForResponse);
-        bytes = gatherReply(link, closed);
-    } else {
-        closed = true;
-    }
+    // The reply is gathered up to its 255 bytes, until the bound, the unit closing, or the quiet time after the
+    // first bytes: a short reply is applied promptly.
+    link_.exchange(request_.block, request_.plainLength, {kStatusReplyLength, timings_.replyMs, timings_.quietMs});
+    setStage(ExchangeStage::WaitingForResponse);
+}
+
+void ControlSession::onReply(const LinkReply& reply)
+{
+    if (!isRunning())
+        return;
     setStage(ExchangeStage::Idle);
-    link.close();
-
-    if (bytes.isEmpty())
-        return closed ? failed(ControlOutcome::ConnectionLost, QString::fromLatin1(msg::kConnectionLost).arg(host))
-                      : failed(ControlOutcome::NoResponse, QString::fromLatin1(msg::kNoResponseFrom) + host);
-    const TStatusReply reply = parseStatusReply(bytes);
-    if (reply.result != 0) {
-        return failed(ControlOutcome::Rejected, QString::fromLatin1(msg::kInvalidUserNameOrPassword));
+    link_.close();
+    if (!reply.arrived()) {
+        if (reply.end == ReplyEnd::Closed || reply.end == ReplyEnd::Unreachable)
+            finish(ControlOutcome::ConnectionLost, QString::fromLatin1(msg::kConnectionLost).arg(host_));
+        else
+            finish(ControlOutcome::NoResponse, QString::fromLatin1(msg::kNoResponseFrom) + host_);
+        return;
     }
-
     ControlResult r;
-    r.reply = reply;
-    r.replyBytes = static_cast<int>(bytes.size());
-    r.status = decodeStatusReply(reply);
-    r.pollAgain = applyStatus(panel_, r.status);
-    r.refreshIntervalMs = refreshMs_;
-    if (list_) {
-        r.list = reconcileDeviceList(*list_, reply, static_cast<std::size_t>(bytes.size()), host, fromControlPanel_,
-                                     options.saveLogin);
-        if (!r.list.error.isEmpty())
-            emit errorMessage(r.list.error);
+    r.host = host_;
+    r.reply = parseStatusReply(reply.bytes);
+    r.replyBytes = static_cast<int>(reply.bytes.size());
+    if (r.reply.result != 0) {
+        finish(ControlOutcome::Rejected, QString::fromLatin1(msg::kInvalidUserNameOrPassword));
+        return;
     }
-    emit statusApplied(r);
-    return r;
+    r.status = decodeStatusReply(r.reply);
+    last_ = r;
+    emit replyAccepted(r);
+    if (resetting_) {
+        // The reset was accepted: the query that follows shows its effect.
+        resetting_ = false;
+        exchange(queryRequest(target_));
+        return;
+    }
+    finish(ControlOutcome::Applied, {});
+}
+
+void ControlSession::cancel()
+{
+    if (isRunning()) {
+        setStage(ExchangeStage::Idle);
+        finish(ControlOutcome::Cancelled, {});
+    }
+}
+
+void ControlSession::finish(ControlOutcome outcome, const QString& message)
+{
+    if (!isRunning())
+        return;
+    link_.close();
+    busy_.lower();
+    ControlResult r = outcome == ControlOutcome::Applied ? last_ : ControlResult{};
+    r.outcome = outcome;
+    r.message = message;
+    r.host = host_;
+    emit finished(r);
+}
+
+void ControlSession::finishLater(ControlOutcome outcome, const QString& message)
+{
+    laterInRun(this, busy_, [this, outcome, message] { finish(outcome, message); });
+}
+
+ControlResult ControlSession::run(const UnitTarget& target, const ControlCommand& command)
+{
+    return waitForEnd(
+        *this, &ControlSession::finished,
+        [&]() -> std::optional<ControlResult> {
+            if (start(target, command))
+                return std::nullopt;
+            return busyResult();
+        },
+        [](const ControlResult& r) { return r.outcome == ControlOutcome::Busy; });
 }
 
 } // namespace relvo

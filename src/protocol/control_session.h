@@ -1,18 +1,16 @@
 #pragma once
-// ControlSession: the live side of the program. Each operation (Query, On, Off, Cycle, energy reset) is one
-// exchange over a fresh connection to the unit; an accepted status reply is applied to the session's control
-// panel and reconciled with the device list. The window and relvoctl drive the same session.
+// ControlSession: the exchanges of the live side. Each operation (Query, On, Off, Cycle, energy reset) is one
+// exchange over a fresh connection to the unit that ends in a status reply. The session only talks: what a reply
+// does to the control panel and to the device list is the workflow's (src/workflow/live_control.h).
 
 #include "protocol/control_request.h"
+#include "protocol/engine_run.h"
 #include "protocol/status_reply.h"
 #include "protocol/unit_link.h"
-#include "storage/device_list.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-
-#include <optional>
 
 namespace relvo {
 
@@ -28,67 +26,40 @@ enum class ExchangeStage {
 QString stageText(ExchangeStage stage);
 
 enum class ControlOutcome {
-    Applied,        // an accepted reply was applied
+    Applied,        // an accepted reply arrived
     Busy,           // refused: another control exchange was running
     InvalidInput,   // refused before anything was sent: address, credentials, delay or cycle time
-    Rejected,       // the unit refused the credentials (reply byte 0 not zero); the panel kept its contents
+    Rejected,       // the unit refused the credentials (reply byte 0 not zero)
     Unreachable,    // the connection could not be made
     NoResponse,     // the reply wait ended without a byte
     ConnectionLost, // the unit closed the connection without a byte of reply
-};
-
-// Who asked. The control panel's operations (Query, On, Off, Cycle, Reset, auto refresh) set the session-origin
-// marker; Login, the Control button, a list click and the Add dialog's Ok clear it.
-enum class RequestOrigin {
-    Connect,
-    ControlPanel,
-};
-
-// A user name and password to store in an entry that the reply adds to the device list (the Add dialog's "Save
-// User Name and Password").
-struct SavedLogin {
-    QString loginName;
-    QString loginPassword;
-};
-
-struct ControlOptions {
-    RequestOrigin origin = RequestOrigin::Connect;
-    std::optional<SavedLogin> saveLogin;
-};
-
-// What happened to the device list after an accepted reply.
-struct ListChange {
-    bool known = false; // the reply's key is in the list (index holds its entry)
-    bool added = false; // a new entry was appended at index
-    int index = -1;
-    QString error; // the list file refused the new entry; the reply was applied all the same
-};
-
-// The device-list rule after an accepted reply. A reply that did not carry the whole key, or a key of zero bytes
-// (no unit has one; hand-made entries do), changes nothing. A key found in the list changes nothing and keeps
-// the marker. Otherwise, when the marker is clear, a zeroed entry with the key, the unit name, the address and
-// newMark 1 (and saveLogin's credentials) is appended; in both not-found cases the marker is cleared.
-ListChange reconcileDeviceList(DeviceListStore& list, const TStatusReply& reply, std::size_t replyBytes,
-                               const QString& address, bool& fromControlPanel,
-                               const std::optional<SavedLogin>& saveLogin);
-
-struct ControlResult {
-    ControlOutcome outcome = ControlOutcome::Applied;
-    QString message;        // why it failed, as the administrator sees it; empty when applied
-    TStatusReply reply{};   // the last accepted reply, missing bytes zero
-    int replyBytes = 0;     // how many bytes of it arrived
-    StatusView status;      // the reply decoded
-    ListChange list;        // the device-list reconciliation of that reply
-    bool pollAgain = false; // a shown outlet is transient: query again after refreshIntervalMs
-    int refreshIntervalMs = kInitialRefreshMs;
-
-    bool applied() const { return outcome == ControlOutcome::Applied; }
+    Cancelled,      // cancel() was called during the exchange
 };
 
 struct SwitchSettings {
     std::uint8_t outletMask = 0;
     int delaySeconds = 0; // 0..99
     int cycleSeconds = 1; // 1..99
+};
+
+enum class ControlOperation { Query, On, Off, Cycle, ResetEnergy };
+
+// One operation of the control panel: a query, a switch with its settings, or the energy reset (the reset, then
+// a query).
+struct ControlCommand {
+    ControlOperation operation = ControlOperation::Query;
+    SwitchSettings settings;
+};
+
+struct ControlResult {
+    ControlOutcome outcome = ControlOutcome::Applied;
+    QString message;      // why it failed, as the administrator sees it; empty when applied
+    QString host;         // the address contacted, a.b.c.d
+    TStatusReply reply{}; // the accepted reply, missing bytes zero
+    int replyBytes = 0;   // how many bytes of it arrived
+    StatusView status;    // the reply decoded
+
+    bool applied() const { return outcome == ControlOutcome::Applied; }
 };
 
 struct ControlTimings {
@@ -102,48 +73,40 @@ class ControlSession : public QObject {
 public:
     explicit ControlSession(const ControlTimings& timings = {}, QObject* parent = nullptr);
 
-    // The list that accepted replies are reconciled with; null (the default): none.
-    void setDeviceList(DeviceListStore* list) { list_ = list; }
+    // Checks the input (nothing is sent on a problem) and starts the operation. False, with a finished(Busy) to
+    // follow, while another runs. Each accepted reply is signalled by replyAccepted(); finished() ends the
+    // operation with the last reply or the failure.
+    bool start(const UnitTarget& target, const ControlCommand& command);
+    // Ends a running operation at once (finished(Cancelled) is emitted before cancel() returns).
+    void cancel();
+    bool isRunning() const { return busy_.isRaised(); }
 
-    // Each operation checks its input first (nothing is sent on a problem), is refused while another runs, and
-    // returns when its exchanges have ended. Each accepted reply is applied to panel() and signalled.
-    ControlResult query(const UnitTarget& target, const ControlOptions& options = {});
-    // On and Cycle first set the refresh interval from the delay; Off leaves it.
-    ControlResult switchOutlets(const UnitTarget& target, SwitchAction action, const SwitchSettings& settings,
-                                const ControlOptions& options = {});
-    // The energy reset, then a query; both replies are applied. A reset that fails ends it there.
-    ControlResult resetEnergy(const UnitTarget& target, const ControlOptions& options = {});
-    // One exchange of a request already built (checked for its target only).
-    ControlResult sendControlRequest(const UnitTarget& target, const ControlRequest& request,
-                                     const ControlOptions& options = {});
-
-    bool isRunning() const { return running_; }
-    // The session-origin marker as the last exchange left it.
-    bool fromControlPanel() const { return fromControlPanel_; }
-    int refreshIntervalMs() const { return refreshMs_; }
-    const ControlPanel& panel() const { return panel_; }
-    // Hides the panel's contents (a list click, Add, Clear List); the next accepted reply shows them again.
-    void hidePanel() { panel_.visible = false; }
+    // The waiting form: start, then wait for the end with a local event loop.
+    ControlResult run(const UnitTarget& target, const ControlCommand& command);
 
 signals:
     void stageChanged(relvo::ExchangeStage stage, const QString& text);
     void connectionChanged(bool connected);                 // the control buttons are disabled while connected
-    void statusApplied(const relvo::ControlResult& result); // after each accepted reply; panel() is updated
-    void errorMessage(const QString& text);                 // each failure, as it ends an operation
+    void replyAccepted(const relvo::ControlResult& result); // each accepted reply (the reset's and its query's)
+    void finished(const relvo::ControlResult& result);      // once per start, a refused one too
 
 private:
-    template <typename Body> ControlResult guarded(const UnitTarget& target, Body body);
-    ControlResult exchange(const QString& host, const ControlRequest& request, const ControlOptions& options);
-    QByteArray gatherReply(UnitLink& link, bool& closed);
+    void exchange(const ControlRequest& request);
+    void onOpened(bool ok);
+    void onReply(const LinkReply& reply);
     void setStage(ExchangeStage stage);
-    ControlResult failed(ControlOutcome outcome, const QString& message);
+    void finish(ControlOutcome outcome, const QString& message);
+    void finishLater(ControlOutcome outcome, const QString& message);
 
     ControlTimings timings_;
-    DeviceListStore* list_ = nullptr;
-    ControlPanel panel_;
-    bool running_ = false;
-    bool fromControlPanel_ = false;
-    int refreshMs_ = kInitialRefreshMs;
+    UnitLink link_;
+    BusyFlag busy_;
+    UnitTarget target_;
+    QString host_;
+    ControlCommand command_;
+    ControlRequest request_{};
+    bool resetting_ = false; // the energy reset is under way; its query follows
+    ControlResult last_;
 };
 
 } // namespace relvo

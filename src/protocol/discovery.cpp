@@ -1,9 +1,10 @@
 #include "protocol/discovery.h"
 
+#include "storage/field_text.h"
 #include "model/text_field.h"
+#include "model/zeroed.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QNetworkDatagram>
 #include <QTimer>
 #include <QUdpSocket>
@@ -28,6 +29,7 @@ constexpr char kSocketOpenText[] = "could not open the discovery socket: %1";
 constexpr char kSendFailedText[] = "could not send the discovery hello to %1 port %2: %3";
 constexpr char kReceiveFailedText[] = "the discovery socket failed: %1";
 constexpr char kMergeFailedText[] = "could not store a discovered unit: %1";
+constexpr char kCancelledText[] = "the discovery was cancelled";
 
 // Where each part of the hello and of an answer sits, from the packed records.
 template <typename Record> QByteArray bytesOf(const Record& record)
@@ -39,8 +41,7 @@ template <typename Record> QByteArray bytesOf(const Record& record)
 
 QByteArray helloDatagram()
 {
-    THelloDatagram hello;
-    std::memset(&hello, 0, sizeof hello);
+    THelloDatagram hello = zeroed<THelloDatagram>();
     setText(hello.ident, kHelloIdent);
     return bytesOf(hello);
 }
@@ -52,8 +53,7 @@ bool isHelloDatagram(std::span<const std::uint8_t> datagram)
 
 QByteArray discoveryAnswerDatagram(std::string_view unitName, std::string_view addressText, const UnitKey& key)
 {
-    TDiscoveryAnswer answer;
-    std::memset(&answer, 0, sizeof answer);
+    TDiscoveryAnswer answer = zeroed<TDiscoveryAnswer>();
     setText(answer.unitName, unitName);
     setText(answer.addressText, addressText);
     std::copy(key.begin(), key.end(), answer.unitKey);
@@ -75,7 +75,12 @@ std::optional<DiscoveryAnswer> parseDiscoveryAnswer(std::span<const std::uint8_t
     return parsed;
 }
 
-DiscoveryEngine::DiscoveryEngine(DeviceListStore& list, QObject* parent) : QObject(parent), list_(list) {}
+DiscoveryEngine::DiscoveryEngine(DeviceListStore& list, QObject* parent) : QObject(parent), list_(list)
+{
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &DiscoveryEngine::checkQuiet);
+}
 
 DiscoveryEngine::~DiscoveryEngine() = default;
 
@@ -85,6 +90,8 @@ bool DiscoveryEngine::openSocket(QString& error)
         return true;
     delete socket_;
     socket_ = new QUdpSocket(this);
+    connect(socket_, &QUdpSocket::readyRead, this, &DiscoveryEngine::onReadable);
+    connect(socket_, &QUdpSocket::errorOccurred, this, &DiscoveryEngine::onSocketError);
     if (!socket_->bind(QHostAddress(QHostAddress::AnyIPv4), 0)) {
         error = QString::fromLatin1(kSocketOpenText).arg(socket_->errorString());
         delete socket_;
@@ -104,8 +111,7 @@ bool DiscoveryEngine::takeAnswers(DiscoveryResult& result, bool& answered)
     while (socket_->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket_->receiveDatagram();
         const QByteArray data = datagram.data();
-        const auto answer = parseDiscoveryAnswer(
-            std::span(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())));
+        const auto answer = parseDiscoveryAnswer(byteSpan(data));
         if (!answer) {
             ++result.ignoredDatagrams;
             continue;
@@ -120,8 +126,8 @@ bool DiscoveryEngine::takeAnswers(DiscoveryResult& result, bool& answered)
         answered = true;
         const TDeviceEntry& entry = list_.at(merged.index);
         DiscoveredUnit unit;
-        unit.unitName = QString::fromStdString(textOf(entry.unitName));
-        unit.addressText = QString::fromStdString(textOf(entry.addressText));
+        unit.unitName = fieldText(entry.unitName);
+        unit.addressText = fieldText(entry.addressText);
         unit.unitKey = answer->unitKey;
         unit.index = merged.index;
         unit.added = merged.added;
@@ -139,29 +145,29 @@ bool DiscoveryEngine::takeAnswers(DiscoveryResult& result, bool& answered)
     return true;
 }
 
-DiscoveryResult DiscoveryEngine::run(const DiscoveryOptions& options)
+bool DiscoveryEngine::start(const DiscoveryOptions& options)
 {
-    DiscoveryResult result;
-    if (running_) {
-        result.errorText = QString::fromLatin1(kAlreadyRunningText);
-        return result;
+    if (!busy_.tryRaise()) {
+        DiscoveryResult refused;
+        refused.refused = true;
+        refused.errorText = QString::fromLatin1(kAlreadyRunningText);
+        emitLater(this, [this, refused] { emit finished(refused); });
+        return false;
     }
+    options_ = options;
+    result_ = {};
     const QHostAddress target(options.target);
-    if (target.isNull() || target.protocol() != QAbstractSocket::IPv4Protocol) {
-        result.errorText = QString::fromLatin1(kBadTargetText).arg(options.target);
-        return result;
+    QString problem;
+    if (target.isNull() || target.protocol() != QAbstractSocket::IPv4Protocol)
+        problem = QString::fromLatin1(kBadTargetText).arg(options.target);
+    else if (options.port == 0)
+        problem = QString::fromLatin1(kBadPortText);
+    else
+        openSocket(problem);
+    if (!problem.isEmpty()) {
+        laterInRun(this, busy_, [this, problem] { finish(problem); });
+        return true;
     }
-    if (options.port == 0) {
-        result.errorText = QString::fromLatin1(kBadPortText);
-        return result;
-    }
-    if (!openSocket(result.errorText))
-        return result;
-    running_ = true;
-    struct Running {
-        bool& flag;
-        ~Running() { flag = false; }
-    } runningGuard{running_};
 
     // Answers to an earlier discovery that came in late must not count for this one.
     while (socket_->hasPendingDatagrams())
@@ -169,78 +175,93 @@ DiscoveryResult DiscoveryEngine::run(const DiscoveryOptions& options)
 
     const QByteArray hello = helloDatagram();
     if (socket_->writeDatagram(hello, target, options.port) != hello.size()) {
-        result.errorText =
+        const QString failed =
             QString::fromLatin1(kSendFailedText).arg(options.target).arg(options.port).arg(socket_->errorString());
-        return result;
+        laterInRun(this, busy_, [this, failed] { finish(failed); });
+        return true;
     }
-
-    QElapsedTimer quiet; // since the hello, then since the latest answer
-    quiet.start();
-    QElapsedTimer overall;
-    overall.start();
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    bool failed = false;
-    bool done = false;
-    // A quit before the loop runs would be lost; the flag carries it.
-    const auto finish = [&] {
-        done = true;
-        loop.quit();
-    };
-
-    // Ends the loop once more than quietMs whole milliseconds have passed since the quiet mark, or the overall
-    // limit has run out; otherwise sleeps until the earlier of the two.
-    const auto check = [&] {
-        if (quiet.elapsed() > options.quietMs) {
-            finish();
-            return;
-        }
-        if (overall.elapsed() >= options.limitMs) {
-            result.cutShort = true;
-            finish();
-            return;
-        }
-        const qint64 untilQuiet = options.quietMs + 1 - quiet.elapsed();
-        const qint64 untilLimit = options.limitMs - overall.elapsed();
-        timer.start(static_cast<int>(std::max<qint64>(1, std::min(untilQuiet, untilLimit))));
-    };
-    const auto onReadable = [&] {
-        bool answered = false;
-        if (!takeAnswers(result, answered)) {
-            failed = true;
-            finish();
-            return;
-        }
-        if (answered)
-            quiet.restart();
-        check();
-    };
-    const auto onError = [&](QAbstractSocket::SocketError error) {
-        // An ICMP "port unreachable" from a single target address only says that nobody listens there: no answer,
-        // which is not a failure.
-        if (error == QAbstractSocket::ConnectionRefusedError)
-            return;
-        result.errorText = QString::fromLatin1(kReceiveFailedText).arg(socket_->errorString());
-        failed = true;
-        finish();
-    };
-    const auto readConnection = connect(socket_, &QUdpSocket::readyRead, this, onReadable);
-    const auto errorConnection = connect(socket_, &QUdpSocket::errorOccurred, this, onError);
-    connect(&timer, &QTimer::timeout, this, check);
-
+    quiet_.start();
+    overall_.start();
+    listening_ = true;
     // Answers that came while the hello went out are already waiting and would raise no new readyRead.
-    if (socket_->hasPendingDatagrams())
-        onReadable();
-    if (!done)
-        check();
-    if (!done)
-        loop.exec();
-    disconnect(readConnection);
-    disconnect(errorConnection);
-    result.ok = !failed;
-    return result;
+    laterInRun(this, busy_, [this] { onReadable(); });
+    return true;
+}
+
+void DiscoveryEngine::onReadable()
+{
+    if (!listening_)
+        return;
+    bool answered = false;
+    if (!takeAnswers(result_, answered)) {
+        finish(result_.errorText);
+        return;
+    }
+    if (answered)
+        quiet_.restart();
+    checkQuiet();
+}
+
+void DiscoveryEngine::onSocketError(QAbstractSocket::SocketError error)
+{
+    // An ICMP "port unreachable" from a single target address only says that nobody listens there: no answer,
+    // which is not a failure.
+    if (!listening_ || error == QAbstractSocket::ConnectionRefusedError)
+        return;
+    finish(QString::fromLatin1(kReceiveFailedText).arg(socket_->errorString()));
+}
+
+void DiscoveryEngine::checkQuiet()
+{
+    // Ends once more than quietMs whole milliseconds have passed since the quiet mark, or the overall limit has run
+    // out; otherwise sleeps until the earlier of the two.
+    if (quiet_.elapsed() > options_.quietMs) {
+        finish({});
+        return;
+    }
+    if (overall_.elapsed() >= options_.limitMs) {
+        result_.cutShort = true;
+        finish({});
+        return;
+    }
+    const qint64 untilQuiet = options_.quietMs + 1 - quiet_.elapsed();
+    const qint64 untilLimit = options_.limitMs - overall_.elapsed();
+    timer_.start(static_cast<int>(std::max<qint64>(1, std::min(untilQuiet, untilLimit))));
+}
+
+void DiscoveryEngine::cancel()
+{
+    if (busy_.isRaised()) {
+        result_.cancelled = true;
+        finish(QString::fromLatin1(kCancelledText));
+    }
+}
+
+void DiscoveryEngine::finish(const QString& errorText)
+{
+    if (!busy_.isRaised())
+        return;
+    listening_ = false;
+    timer_.stop();
+    busy_.lower();
+    result_.errorText = errorText;
+    result_.ok = errorText.isEmpty();
+    emit finished(result_);
+}
+
+DiscoveryResult DiscoveryEngine::run(const DiscoveryOptions& options)
+{
+    return waitForEnd(
+        *this, &DiscoveryEngine::finished,
+        [&]() -> std::optional<DiscoveryResult> {
+            if (start(options))
+                return std::nullopt;
+            DiscoveryResult refused;
+            refused.refused = true;
+            refused.errorText = QString::fromLatin1(kAlreadyRunningText);
+            return refused;
+        },
+        [](const DiscoveryResult& r) { return r.refused; });
 }
 
 } // namespace relvo

@@ -2,12 +2,16 @@
 // Discovery: one hello datagram to the broadcast address of UDP port 19191, then every unit's answer merged into
 // the device list by its key until the network has been quiet for a second.
 
+#include "protocol/engine_run.h"
 #include "storage/device_list.h"
 
+#include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstddef>
 #include <cstdint>
@@ -95,6 +99,8 @@ struct DiscoveryOptions {
 
 struct DiscoveryResult {
     bool ok = false;
+    bool refused = false;              // another discovery was running: nothing was sent
+    bool cancelled = false;            // cancel() ended it
     QString errorText;                 // why it failed; empty when ok
     std::vector<DiscoveredUnit> units; // in the order they first answered, also what was merged before a failure
     int ignoredDatagrams = 0;          // datagrams that were not a 43-byte answer
@@ -109,24 +115,39 @@ public:
     explicit DiscoveryEngine(DeviceListStore& list, QObject* parent = nullptr);
     ~DiscoveryEngine() override;
 
-    // Sends the hello once, merges answers until the quiet time has passed, and returns what it found. A socket
-    // failure, a list file failure or a run started while one runs ends it with ok false and errorText set;
-    // no answer at all is a success with no units.
+    // Sends the hello once and merges answers until the quiet time has passed; finished() tells what it found.
+    // False, with a finished(refused) to follow, while a discovery runs. A socket failure or a list file failure
+    // ends it with ok false and errorText set; no answer at all is a success with no units.
+    bool start(const DiscoveryOptions& options = {});
+    // Ends a running discovery at once (finished() is emitted before cancel() returns); what was merged stays.
+    void cancel();
+    bool isRunning() const { return busy_.isRaised(); }
+    // The waiting form, for relvoctl and tests.
     DiscoveryResult run(const DiscoveryOptions& options = {});
-    bool isRunning() const { return running_; }
 
 signals:
     // Each answer as it is merged, for callers that show progress.
     void unitAnswered(const relvo::DiscoveredUnit& unit);
+    void finished(const relvo::DiscoveryResult& result); // once per start, a refused one too
 
 private:
     bool openSocket(QString& error);
     // Reads every waiting datagram; false when merging failed (result.errorText says why).
     bool takeAnswers(DiscoveryResult& result, bool& answered);
+    void onReadable();
+    void onSocketError(QAbstractSocket::SocketError error);
+    void checkQuiet();
+    void finish(const QString& errorText);
 
     DeviceListStore& list_;
     QUdpSocket* socket_ = nullptr;
-    bool running_ = false;
+    BusyFlag busy_;
+    bool listening_ = false;
+    DiscoveryOptions options_;
+    DiscoveryResult result_;
+    QElapsedTimer quiet_; // since the hello, then since the latest answer
+    QElapsedTimer overall_;
+    QTimer timer_;
 };
 
 } // namespace relvo

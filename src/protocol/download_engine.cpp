@@ -1,134 +1,258 @@
 #include "protocol/download_engine.h"
 
 #include "model/config_sections.h"
-#include "model/text_field.h"
-#include "protocol/busy_guard.h"
 #include "protocol/section_transfer.h"
 #include "protocol/unit_messages.h"
 #include "storage/config_file.h"
+#include "storage/field_text.h"
+
+#include <map>
 
 namespace relvo {
 
 namespace {
-DownloadResult endedWith(DownloadOutcome outcome, const QString& message)
+
+// The unit is given up when this many sections in a row got no reply.
+constexpr int kSilentSectionsToGiveUp = 3;
+
+QString sectionTitle(int number)
 {
-    DownloadResult r;
-    r.outcome = outcome;
-    r.message = message;
-    return r;
+    const std::string_view title = kSections[static_cast<std::size_t>(number - 1)].title;
+    return QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size()));
 }
+
+// "A", "A and B", "A, B and C".
+QString joinedWithAnd(const QStringList& items)
+{
+    if (items.size() <= 1)
+        return items.value(0);
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + items.last();
+}
+
+// What a start refused while a download runs ends with.
+DownloadResult busyResult()
+{
+    DownloadResult refused;
+    refused.outcome = DownloadOutcome::Busy;
+    refused.message = QString::fromLatin1(msg::kDownloadRunning);
+    return refused;
+}
+
 } // namespace
 
-DownloadEngine::DownloadEngine(const LinkTimings& timings, QObject* parent) : QObject(parent), timings_(timings) {}
+QString missingElementsText(const std::vector<MissingElement>& missing)
+{
+    std::map<int, QStringList> bySection;
+    for (const MissingElement& m : missing)
+        bySection[m.section] << QString::number(m.index);
+    QStringList parts;
+    for (const auto& [section, indices] : bySection) {
+        const SectionInfo& s = kSections[static_cast<std::size_t>(section - 1)];
+        const bool whole = s.elementCount == 1 || (section != kUsersSection && indices.size() == s.elementCount);
+        parts << (whole ? sectionTitle(section)
+                        : sectionTitle(section) + QStringLiteral(" (") + indices.join(QStringLiteral(", ")) +
+                              QLatin1Char(')'));
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString incompleteDownloadText(const QString& host, const std::vector<MissingElement>& missing)
+{
+    return QString::fromLatin1(msg::kDownloadIncomplete).arg(host, missingElementsText(missing));
+}
+
+DownloadEngine::DownloadEngine(const LinkTimings& timings, QObject* parent)
+    : QObject(parent), timings_(timings), link_(timings), record_(zeroRecord())
+{
+    connect(&link_, &UnitLink::connected, this, [this] { emit connectionChanged(true); });
+    connect(&link_, &UnitLink::disconnected, this, [this] { emit connectionChanged(false); });
+    connect(&link_, &UnitLink::opened, this, [this](bool ok) {
+        if (ok)
+            beginSection(0);
+        else
+            finish(DownloadOutcome::Unreachable, link_.errorText());
+    });
+    connect(&link_, &UnitLink::replied, this, &DownloadEngine::onReply);
+}
+
+bool DownloadEngine::start(const UnitTarget& target, const TConfigRecord& initial)
+{
+    if (isRunning())
+        return refuse();
+    record_ = initial;
+    return begin(target, kSections.back().number);
+}
+
+bool DownloadEngine::startVersionRead(const UnitTarget& target, const TVersionBlock& initial)
+{
+    if (isRunning())
+        return refuse();
+    record_ = zeroRecord();
+    record_.version = initial;
+    return begin(target, kVersionSection);
+}
+
+bool DownloadEngine::refuse()
+{
+    const DownloadResult refused = busyResult();
+    emitLater(this, [this, refused] { emit finished(refused); });
+    return false;
+}
+
+bool DownloadEngine::begin(const UnitTarget& target, int lastSection)
+{
+    busy_.tryRaise();
+    target_ = target;
+    result_ = {};
+    lastSection_ = lastSection;
+    silentSections_.clear();
+    gauge_ = 0;
+    if (const QString problem = credentialsProblem(target); !problem.isEmpty()) {
+        laterInRun(this, busy_, [this, problem] { finish(DownloadOutcome::InvalidLogin, problem); });
+        return true;
+    }
+    block_ = makeRequest(kCommandGet, target, 0);
+    laterInRun(this, busy_, [this] { emit progress(0, kDownloadGaugeMaximum); });
+    link_.open(target.host, target.port);
+    return true;
+}
 
 void DownloadEngine::cancel()
 {
-    if (running_)
-        cancelled_ = true;
+    if (busy_.isRaised())
+        finish(DownloadOutcome::Cancelled);
+}
+
+void DownloadEngine::beginSection(std::size_t position)
+{
+    section_ = position;
+    if (section_ >= kSections.size() || kSections[section_].number > lastSection_) {
+        finish(DownloadOutcome::Completed);
+        return;
+    }
+    const SectionInfo& section = kSections[section_];
+    emit sectionStarted(section.number);
+    // The user step reads the count the first step has just stored.
+    indices_ = downloadIndices(section, record_.version.userCount);
+    next_ = 0;
+    sectionAnswered_ = false;
+    requestNext();
+}
+
+void DownloadEngine::requestNext()
+{
+    if (next_ >= indices_.size()) {
+        endSection();
+        return;
+    }
+    const SectionInfo& section = kSections[section_];
+    block_.selector = static_cast<std::uint8_t>(section.number);
+    block_.index = static_cast<std::uint8_t>(indices_[next_]);
+    link_.exchange(block_, kRequestHeadSize, {sectionReplySize(section), timings_.shortReplyMs, 0});
+}
+
+void DownloadEngine::onReply(const LinkReply& reply)
+{
+    if (!busy_.isRaised())
+        return;
+    if (reply.end == ReplyEnd::Unreachable) {
+        finish(DownloadOutcome::Unreachable, link_.errorText());
+        return;
+    }
+    const SectionInfo& section = kSections[section_];
+    const int index = indices_[next_];
+    const ReplyVerdict verdict = applySectionReply(record_, section, index, byteSpan(reply.bytes));
+    switch (verdict.effect) {
+    case ReplyEffect::Stored:
+        sectionAnswered_ = true;
+        ++result_.storedElements;
+        gauge_ += static_cast<int>(section.elementSize);
+        emit progress(gauge_, kDownloadGaugeMaximum);
+        break;
+    case ReplyEffect::Missing:
+        result_.missing.push_back({section.number, index});
+        emit elementMissing(section.number, index);
+        if (reply.arrived()) {
+            sectionAnswered_ = true;
+        } else if (next_ == 0) {
+            // A unit without this section answers none of its elements: do not wait out each of them.
+            for (std::size_t i = 1; i < indices_.size(); ++i) {
+                result_.missing.push_back({section.number, indices_[i]});
+                emit elementMissing(section.number, indices_[i]);
+            }
+            next_ = indices_.size();
+        }
+        break;
+    case ReplyEffect::Status:
+        result_.status = verdict.status;
+        finish(DownloadOutcome::Refused, downloadStatusMessage(verdict.status));
+        return;
+    case ReplyEffect::BadFirmware:
+        ++result_.storedElements;
+        finish(DownloadOutcome::BadFirmware, QString::fromLatin1(msg::kFirmwareRequired));
+        return;
+    }
+    ++next_;
+    requestNext();
+}
+
+void DownloadEngine::endSection()
+{
+    if (sectionAnswered_) {
+        silentSections_.clear();
+    } else {
+        silentSections_ << sectionTitle(kSections[section_].number);
+        if (silentSections_.size() >= kSilentSectionsToGiveUp) {
+            finish(DownloadOutcome::GaveUp,
+                   QString::fromLatin1(msg::kUnitGaveUp).arg(target_.host, joinedWithAnd(silentSections_)));
+            return;
+        }
+    }
+    beginSection(section_ + 1);
+}
+
+void DownloadEngine::finish(DownloadOutcome outcome, const QString& message)
+{
+    if (!busy_.isRaised())
+        return;
+    link_.close(); // every end, the early ends of the first step too
+    result_.outcome = outcome;
+    result_.message = message;
+    busy_.lower();
+    emit finished(result_);
+}
+
+DownloadResult DownloadEngine::waitFor(const std::function<bool()>& startRun)
+{
+    return waitForEnd(
+        *this, &DownloadEngine::finished,
+        [&]() -> std::optional<DownloadResult> {
+            if (startRun())
+                return std::nullopt;
+            return busyResult();
+        },
+        [](const DownloadResult& r) { return r.outcome == DownloadOutcome::Busy; });
 }
 
 DownloadResult DownloadEngine::run(const UnitTarget& target, TConfigRecord& record)
 {
-    return guardedRun(target, record, kSections.back().number);
+    const DownloadResult result = waitFor([&] { return start(target, record); });
+    if (result.outcome != DownloadOutcome::Busy)
+        record = record_;
+    return result;
 }
 
 DownloadResult DownloadEngine::readVersionBlock(const UnitTarget& target, TVersionBlock& version)
 {
-    TConfigRecord scratch = zeroRecord();
-    scratch.version = version;
-    const DownloadResult result = guardedRun(target, scratch, kVersionSection);
-    version = scratch.version;
-    return result;
-}
-
-DownloadResult DownloadEngine::guardedRun(const UnitTarget& target, TConfigRecord& record, int lastSection)
-{
-    if (running_)
-        return endedWith(DownloadOutcome::Busy, QString::fromLatin1(msg::kDownloadRunning));
-    DownloadResult result;
-    {
-        BusyGuard busy(running_);
-        cancelled_ = false;
-        UnitLink link(timings_);
-        connect(&link, &UnitLink::connected, this, [this] { emit connectionChanged(true); });
-        connect(&link, &UnitLink::disconnected, this, [this] { emit connectionChanged(false); });
-        result = download(link, target, record, lastSection);
-        link.close(); // every end, the early ends of the first step too
-    }
-    emit finished(result);
-    return result;
-}
-
-DownloadResult DownloadEngine::download(UnitLink& link, const UnitTarget& target, TConfigRecord& record,
-                                        int lastSection)
-{
-    DownloadResult result;
-    if (const QString problem = credentialsProblem(target); !problem.isEmpty())
-        return endedWith(DownloadOutcome::InvalidLogin, problem);
-
-    int gauge = 0;
-    emit progress(gauge, kDownloadGaugeMaximum);
-    if (!link.open(target.host))
-        return endedWith(DownloadOutcome::Unreachable, link.errorText());
-
-    TRequestBlock block = makeRequest(kCommandGet, target, 0);
-    for (const SectionInfo& section : kSections) {
-        if (section.number > lastSection)
-            break;
-        emit sectionStarted(section.number);
-        // The user step reads the count the first step has just stored.
-        for (const int index : downloadIndices(section, record.version.userCount)) {
-            if (cancelled_) {
-                result.outcome = DownloadOutcome::Cancelled;
-                return result;
-            }
-            block.selector = static_cast<std::uint8_t>(section.number);
-            block.index = static_cast<std::uint8_t>(index);
-            LinkReply reply;
-            if (!link.send(block, kRequestHeadSize)) {
-                if (!link.errorText().isEmpty()) {
-                    result.outcome = DownloadOutcome::Unreachable;
-                    result.message = link.errorText();
-                    return result;
-                }
-                reply.end = ReplyEnd::Closed;
-            } else {
-                reply = link.waitForReply(sectionReplySize(section), timings_.shortReplyMs);
-            }
-            const auto* bytes = reinterpret_cast<const std::uint8_t*>(reply.bytes.constData());
-            const ReplyVerdict verdict =
-                applySectionReply(record, section, index,
-                                  std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(reply.bytes.size())));
-            switch (verdict.effect) {
-            case ReplyEffect::Stored:
-                ++result.storedElements;
-                gauge += static_cast<int>(section.elementSize);
-                emit progress(gauge, kDownloadGaugeMaximum);
-                break;
-            case ReplyEffect::Missing:
-                result.missing.push_back({section.number, index});
-                emit elementMissing(section.number, index);
-                break;
-            case ReplyEffect::Status:
-                result.outcome = DownloadOutcome::Refused;
-                result.status = verdict.status;
-                result.message = downloadStatusMessage(verdict.status);
-                return result;
-            case ReplyEffect::BadFirmware:
-                ++result.storedElements;
-                result.outcome = DownloadOutcome::BadFirmware;
-                result.message = QString::fromLatin1(msg::kFirmwareRequired);
-                return result;
-            }
-        }
-    }
+    const DownloadResult result = waitFor([&] { return startVersionRead(target, version); });
+    if (result.outcome != DownloadOutcome::Busy)
+        version = record_.version;
     return result;
 }
 
 QString downloadFileName(const TConfigRecord& record)
 {
-    return QString::fromStdString(textOf(record.device.deviceName)) + QLatin1Char('-') +
-           QString::fromStdString(textOf(record.ip.ipAddress)) + QLatin1Char('.') +
+    return fieldText(record.device.deviceName) + QLatin1Char('-') + fieldText(record.ip.ipAddress) + QLatin1Char('.') +
            QString::fromLatin1(kConfigFileExtension);
 }
 

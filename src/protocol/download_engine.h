@@ -1,15 +1,19 @@
 #pragma once
-// DownloadEngine: reads the whole configuration of one unit into the caller's working record, fourteen steps of
-// "G" requests over one connection. The window and relvoctl drive the same engine; run() returns when the
-// download has ended, and the signals report progress on the way.
+// DownloadEngine: reads the whole configuration of one unit, fourteen steps of "G" requests over one connection,
+// into a record of its own that starts as a copy of the caller's. start() returns at once; the signals report
+// progress and finished() the end. The window takes the record only when it wants it (a failed or cancelled
+// download leaves the working configuration alone); relvoctl and tests use the waiting run().
 
 #include "model/config_record.h"
+#include "protocol/engine_run.h"
 #include "protocol/unit_link.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace relvo {
@@ -21,6 +25,7 @@ enum class DownloadOutcome {
     Unreachable,  // the connection could not be made (or made again after a failed exchange)
     Refused,      // the unit answered the first step with a status
     BadFirmware,  // the unit runs a firmware this program does not understand; the new version block stays
+    GaveUp,       // three sections in a row got no reply: the unit stopped answering
     Cancelled,    // cancel() was called during the run
 };
 
@@ -40,39 +45,67 @@ struct DownloadResult {
     bool completed() const { return outcome == DownloadOutcome::Completed; }
 };
 
+// The sections that a unit did not answer for, named as the upload boxes name them, with the element number where
+// a section has several: "Email, Users 2". One line, for a warning after a download that completed.
+QString missingElementsText(const std::vector<MissingElement>& missing);
+// The warning after a download that completed with elements missing: what the window shows and relvoctl prints.
+QString incompleteDownloadText(const QString& host, const std::vector<MissingElement>& missing);
+
 class DownloadEngine : public QObject {
     Q_OBJECT
 public:
     explicit DownloadEngine(const LinkTimings& timings = {}, QObject* parent = nullptr);
 
-    // Runs a whole download from target.host into record and returns when it has ended. Refused (Busy) while
-    // a download runs. An element without a whole reply keeps its content; the early ends of the first step
-    // leave the rest of the record as it was.
-    DownloadResult run(const UnitTarget& target, TConfigRecord& record);
-
-    // Runs the first step alone, with its status and firmware rules, into version (left alone unless a whole
-    // reply came): what a reboot request sends when no configuration is at hand.
-    DownloadResult readVersionBlock(const UnitTarget& target, TVersionBlock& version);
-
-    bool isRunning() const { return running_; }
-
-    // Ends a running download after the exchange under way; the record keeps what has arrived.
+    // Starts a whole download from target into record() (which starts as a copy of initial). False, with a
+    // finished(Busy) to follow, while a download runs. An element without a reply keeps what initial held; the
+    // early ends of the first step leave the rest as it was. When the first element of a section gets no reply,
+    // the rest of that section is not asked for; after three such sections in a row the unit is given up.
+    bool start(const UnitTarget& target, const TConfigRecord& initial);
+    // Starts the first step alone, with its status and firmware rules: what a reboot request sends when no
+    // configuration is at hand. record().version holds the result.
+    bool startVersionRead(const UnitTarget& target, const TVersionBlock& initial);
+    // Ends a running download at once; record() keeps what has arrived.
     void cancel();
+    bool isRunning() const { return busy_.isRaised(); }
+
+    // The record the last download wrote into.
+    const TConfigRecord& record() const { return record_; }
+
+    // Waiting forms: start, wait for the end with a local event loop, and copy record() back into the caller's.
+    DownloadResult run(const UnitTarget& target, TConfigRecord& record);
+    DownloadResult readVersionBlock(const UnitTarget& target, TVersionBlock& version);
 
 signals:
     void connectionChanged(bool connected);
     void sectionStarted(int section);
     void progress(int value, int maximum); // value grows by each stored element's size, up to the maximum
     void elementMissing(int section, int index);
-    void finished(const relvo::DownloadResult& result); // every run that started; not for a refused start
+    void finished(const relvo::DownloadResult& result); // once per start, a refused start too
 
 private:
-    DownloadResult guardedRun(const UnitTarget& target, TConfigRecord& record, int lastSection);
-    DownloadResult download(UnitLink& link, const UnitTarget& target, TConfigRecord& record, int lastSection);
+    bool begin(const UnitTarget& target, int lastSection);
+    void beginSection(std::size_t position);
+    void requestNext();
+    void onReply(const LinkReply& reply);
+    void endSection();
+    void finish(DownloadOutcome outcome, const QString& message = {});
+    bool refuse();
+    DownloadResult waitFor(const std::function<bool()>& startRun);
 
     LinkTimings timings_;
-    bool running_ = false;
-    bool cancelled_ = false;
+    UnitLink link_;
+    BusyFlag busy_;
+    TConfigRecord record_;
+    UnitTarget target_;
+    DownloadResult result_;
+    TRequestBlock block_{};
+    int lastSection_ = 0;
+    std::size_t section_ = 0;  // position in kSections
+    std::vector<int> indices_; // the index values of the section under way
+    std::size_t next_ = 0;     // position in indices_ of the request under way
+    bool sectionAnswered_ = false;
+    QStringList silentSections_; // the latest sections in a row without any reply
+    int gauge_ = 0;
 };
 
 // The name a downloaded configuration is given: device name, "-", IP address, ".zbxcfg".

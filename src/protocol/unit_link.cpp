@@ -1,11 +1,12 @@
 #include "protocol/unit_link.h"
 
 #include "protocol/unit_messages.h"
+#include "storage/field_text.h"
 
 #include <QEventLoop>
 #include <QTcpSocket>
-#include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -29,64 +30,121 @@ TRequestBlock makeRequest(std::uint8_t command, const UnitTarget& target, int se
                        std::string_view(pass.constData(), static_cast<std::size_t>(pass.size())), selector, index);
 }
 
-UnitLink::UnitLink(const LinkTimings& timings, QObject* parent) : QObject(parent), timings_(timings) {}
+UnitLink::UnitLink(const LinkTimings& timings, QObject* parent) : QObject(parent), timings_(timings)
+{
+    for (QTimer* t : {&connectLimit_, &replyLimit_, &settle_, &quiet_}) {
+        t->setSingleShot(true);
+        t->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&connectLimit_, &QTimer::timeout, this, &UnitLink::onConnectFailed);
+    connect(&replyLimit_, &QTimer::timeout, this, [this] { endReply(ReplyEnd::TimedOut); });
+    connect(&settle_, &QTimer::timeout, this, [this] { endReply(ReplyEnd::Status); });
+    connect(&quiet_, &QTimer::timeout, this, [this] { endReply(ReplyEnd::Quiet); });
+}
 
 UnitLink::~UnitLink()
 {
     dropSocket();
 }
 
+template <typename F> void UnitLink::later(F f)
+{
+    const quint64 generation = generation_;
+    QTimer::singleShot(0, this, [this, generation, f] {
+        if (generation == generation_)
+            f();
+    });
+}
+
 void UnitLink::dropSocket()
 {
+    connectLimit_.stop();
+    replyLimit_.stop();
+    settle_.stop();
+    quiet_.stop();
     if (!socket_)
         return;
     socket_->disconnect(this);
     socket_->abort();
-    delete socket_.data();
+    socket_->deleteLater();
     socket_ = nullptr;
 }
 
-bool UnitLink::open(const QString& host)
+void UnitLink::open(const QString& host, std::uint16_t port)
+{
+    close();
+    host_ = host;
+    port_ = port;
+    error_.clear();
+    outOfStep_ = false;
+    phase_ = Phase::Opening;
+    startConnecting();
+}
+
+void UnitLink::startConnecting()
 {
     dropSocket();
-    host_ = host;
-    error_.clear();
     pending_.clear();
-    outOfStep_ = false;
-    wanted_ = false;
-
     auto* socket = new QTcpSocket(this);
     socket_ = socket;
-    connect(socket, &QTcpSocket::connected, this, &UnitLink::connected);
+    connect(socket, &QTcpSocket::connected, this, &UnitLink::onConnected);
+    connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (phase_ == Phase::Opening || phase_ == Phase::Reopening)
+            onConnectFailed();
+        else
+            checkReply();
+    });
+    connect(socket, &QTcpSocket::readyRead, this, &UnitLink::checkReply);
     connect(socket, &QTcpSocket::disconnected, this, &UnitLink::disconnected);
+    connect(socket, &QTcpSocket::disconnected, this, &UnitLink::checkReply);
+    connectLimit_.start(timings_.connectMs);
+    socket->connectToHost(host_, port_);
+}
 
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    limit.setTimerType(Qt::PreciseTimer);
-    connect(socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
-    connect(socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    limit.start(timings_.connectMs);
-    socket->connectToHost(host, kUnitPort);
-    if (socket->state() != QAbstractSocket::ConnectedState && socket->state() != QAbstractSocket::UnconnectedState)
-        loop.exec();
-
-    if (socket_ == socket && socket->state() == QAbstractSocket::ConnectedState) {
-        // Requests and replies are small and answered one by one: send each at once.
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+void UnitLink::onConnected()
+{
+    if (phase_ != Phase::Opening && phase_ != Phase::Reopening)
+        return;
+    connectLimit_.stop();
+    // Requests and replies are small and answered one by one: send each at once.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    emit connected();
+    if (phase_ == Phase::Opening) {
+        phase_ = Phase::Idle;
         wanted_ = true;
-        return true;
+        emit opened(true);
+    } else {
+        writeRequest();
     }
+}
+
+void UnitLink::onConnectFailed()
+{
+    const Phase phase = phase_;
+    if (phase != Phase::Opening && phase != Phase::Reopening)
+        return;
     dropSocket();
-    error_ = QString::fromLatin1(msg::kCouldNotConnect) + host;
-    return false;
+    phase_ = Phase::Idle;
+    error_ = QString::fromLatin1(msg::kCouldNotConnect) + host_;
+    // Reported from the event loop, never from inside the caller's open() or exchange().
+    later([this, phase] {
+        if (phase == Phase::Opening) {
+            emit opened(false);
+        } else {
+            LinkReply reply;
+            reply.end = ReplyEnd::Unreachable;
+            reply.elapsedMs = clock_.elapsed();
+            emit replied(reply);
+        }
+    });
 }
 
 void UnitLink::close()
 {
-    const bool wasOpen = isOpen();
+    ++generation_;
     wanted_ = false;
+    const bool wasOpen = isOpen();
+    phase_ = Phase::Idle;
     pending_.clear();
     dropSocket();
     if (wasOpen)
@@ -98,102 +156,128 @@ bool UnitLink::isOpen() const
     return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
 }
 
+void UnitLink::exchange(const TRequestBlock& block, std::size_t plainLength, const ReplyWait& wait)
+{
+    if (plainLength < kRequestHeadSize || plainLength > sizeof block)
+        throw std::invalid_argument("UnitLink::exchange: a request holds 45 to 1024 plain bytes");
+    if (phase_ != Phase::Idle)
+        throw std::logic_error("UnitLink::exchange: one exchange at a time");
+
+    std::array<std::uint8_t, kRequestBlockSize> copy{};
+    std::memcpy(copy.data(), &block, plainLength);
+    EncryptBuffer(copy, static_cast<std::int32_t>(plainLength));
+    request_ = QByteArray(reinterpret_cast<const char*>(copy.data()), static_cast<qsizetype>(wireLength(plainLength)));
+    wait_ = wait;
+    error_.clear();
+    clock_.start();
+    phase_ = Phase::Waiting;
+
+    if (outOfStep_ || !isOpen()) {
+        if (!wanted_) { // never opened, or closed: there is nothing to reconnect to
+            later([this] { endReply(ReplyEnd::Closed); });
+            return;
+        }
+        phase_ = Phase::Reopening;
+        startConnecting();
+        return;
+    }
+    writeRequest();
+}
+
+void UnitLink::writeRequest()
+{
+    phase_ = Phase::Waiting;
+    outOfStep_ = false;
+    // Whatever is still unread belongs to an earlier exchange.
+    if (socket_->bytesAvailable() > 0)
+        socket_->readAll();
+    pending_.clear();
+    const qint64 written = socket_->write(request_);
+    socket_->flush();
+    if (written != request_.size()) {
+        later([this] { endReply(ReplyEnd::Closed); });
+        return;
+    }
+    replyLimit_.start(wait_.limitMs);
+    checkReply(); // bytes may already be waiting
+}
+
 void UnitLink::gatherAvailable()
 {
     if (socket_ && socket_->bytesAvailable() > 0)
         pending_.append(socket_->readAll());
 }
 
-bool UnitLink::send(const TRequestBlock& block, std::size_t plainLength)
+void UnitLink::checkReply()
 {
-    if (plainLength < kRequestHeadSize || plainLength > sizeof block)
-        throw std::invalid_argument("UnitLink::send: a request holds 45 to 1024 plain bytes");
-    error_.clear();
-    if (!wanted_)
-        return false;
-    if (outOfStep_ || !isOpen()) {
-        const QString host = host_;
-        if (!open(host))
-            return false;
-    }
-
-    // Whatever is still unread belongs to an earlier exchange.
+    if (phase_ != Phase::Waiting)
+        return;
+    const qsizetype before = pending_.size();
     gatherAvailable();
-    pending_.clear();
-
-    std::array<std::uint8_t, kRequestBlockSize> copy{};
-    std::memcpy(copy.data(), &block, plainLength);
-    EncryptBuffer(copy, static_cast<std::int32_t>(plainLength));
-    const auto n = static_cast<qint64>(wireLength(plainLength));
-    const qint64 written = socket_->write(reinterpret_cast<const char*>(copy.data()), n);
-    socket_->flush();
-    if (written != n) {
-        outOfStep_ = true;
-        return false;
+    const auto expected = static_cast<qsizetype>(wait_.expectedLength);
+    const auto status = static_cast<qsizetype>(kStatusReplySize);
+    if (pending_.size() >= expected) {
+        endReply(ReplyEnd::Complete);
+        return;
     }
-    return true;
+    if (!isOpen()) {
+        endReply(ReplyEnd::Closed);
+        return;
+    }
+    // A status where more is expected must stay quiet to count as one: it may be the first piece of a reply.
+    if (expected > status && pending_.size() == status)
+        settle_.start(timings_.statusSettleMs);
+    else
+        settle_.stop();
+    if (wait_.quietMs > 0 && pending_.size() > before)
+        quiet_.start(wait_.quietMs);
 }
 
-LinkReply UnitLink::waitForReply(std::size_t expectedLength, int timeoutMs)
+void UnitLink::endReply(ReplyEnd end)
 {
-    QElapsedTimer clock;
-    clock.start();
+    if (phase_ != Phase::Waiting)
+        return;
+    replyLimit_.stop();
+    settle_.stop();
+    quiet_.stop();
+    gatherAvailable();
+    phase_ = Phase::Idle;
+
     LinkReply reply;
-    const auto expected = static_cast<qsizetype>(expectedLength);
-    const auto status = static_cast<qsizetype>(kStatusReplySize);
-    const bool statusPossible = expected > status;
-
-    if (socket_) {
-        QEventLoop loop;
-        QTimer limit;
-        limit.setSingleShot(true);
-        limit.setTimerType(Qt::PreciseTimer);
-        QTimer settle;
-        settle.setSingleShot(true);
-        settle.setTimerType(Qt::PreciseTimer);
-        // Decides after each piece: done, or a possible status reply that must stay quiet to count as one.
-        const auto check = [&] {
-            gatherAvailable();
-            if (pending_.size() >= expected)
-                loop.quit();
-            else if (statusPossible && pending_.size() == status)
-                settle.start(timings_.statusSettleMs);
-            else
-                settle.stop();
-        };
-        connect(socket_, &QTcpSocket::readyRead, &loop, check);
-        connect(socket_, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-        connect(socket_, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        connect(&settle, &QTimer::timeout, &loop, &QEventLoop::quit);
-        limit.start(timeoutMs);
-        check();
-        if (pending_.size() < expected && isOpen())
-            loop.exec();
-        gatherAvailable();
-    }
-
-    reply.elapsedMs = clock.elapsed();
+    reply.elapsedMs = clock_.elapsed();
+    const auto expected = static_cast<qsizetype>(wait_.expectedLength);
     if (pending_.size() >= expected) {
         reply.bytes = pending_.left(expected);
         reply.end = ReplyEnd::Complete;
-    } else if (statusPossible && pending_.size() == status) {
-        reply.bytes = pending_;
-        reply.end = ReplyEnd::Status;
+        // An over-long reply may have more stray bytes on the way, which the next request would take for its
+        // answer: that request goes over a fresh connection.
+        if (pending_.size() > expected)
+            outOfStep_ = true;
     } else {
         reply.bytes = pending_;
-        reply.end = isOpen() ? ReplyEnd::TimedOut : ReplyEnd::Closed;
-        outOfStep_ = true;
+        reply.end = end;
+        if (end == ReplyEnd::TimedOut && !isOpen())
+            reply.end = ReplyEnd::Closed;
+        // Anything but a whole reply or a settled status leaves the connection out of step.
+        if (end != ReplyEnd::Status && end != ReplyEnd::Quiet)
+            outOfStep_ = true;
     }
     pending_.clear();
-    return reply;
+    emit replied(reply);
+}
+
+int moreThan(const QElapsedTimer& since, int ms)
+{
+    if (!since.isValid())
+        return 0;
+    return static_cast<int>(std::max<qint64>(0, ms - since.elapsed() + 1));
 }
 
 void waitMoreThan(const QElapsedTimer& since, int ms)
 {
     while (since.isValid() && since.elapsed() <= ms) {
         QEventLoop loop;
-        QTimer::singleShot(static_cast<int>(ms - since.elapsed() + 1), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        QTimer::singleShot(moreThan(since, ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
     }
 }

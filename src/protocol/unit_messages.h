@@ -22,6 +22,11 @@ namespace msg {
 inline constexpr char kInvalidUserOrPassword[] = "Invalid user name or password";
 inline constexpr char kInvalidUserRights[] = "Invalid user rights";
 inline constexpr char kFirmwareRequired[] = "Relvo must be running Firmware Q101124G.270";
+// A unit that stops answering is given up (address, then the sections without a reply).
+inline constexpr char kUnitGaveUp[] =
+    "No reply from %1 for %2: the unit stopped answering and the download was given up";
+// A download that completed without some elements (address, then what is missing).
+inline constexpr char kDownloadIncomplete[] = "No reply from %1 for %2: those settings were not downloaded";
 
 // Upload login and reboot request.
 inline constexpr char kTypeMismatch[] = "Type Mismatch";
@@ -29,6 +34,8 @@ inline constexpr char kUserOrPasswordIncorrect[] = "Username or Password is inco
 // The login and the reboot request say "XXXX " before the address, the sections do not.
 inline constexpr char kNoResponseLogin[] = "No Response from Strandix XXXX ";
 inline constexpr char kNoResponse[] = "No Response from Strandix ";
+// A section answered with a status other than 0 (address, section, status and its meaning when it has one).
+inline constexpr char kSectionRefused[] = "Strandix %1 refused %2 with status %3";
 inline constexpr char kUploadComplete[] = "Upload Complete";
 inline constexpr char kTimeOut[] = "Time Out ";
 inline constexpr char kSectionOk[] = "Ok";

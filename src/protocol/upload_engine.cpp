@@ -1,11 +1,8 @@
 #include "protocol/upload_engine.h"
 
 #include "model/config_sections.h"
-#include "protocol/busy_guard.h"
 #include "protocol/section_transfer.h"
 #include "protocol/unit_messages.h"
-
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -37,11 +34,32 @@ int replyLimit(int selector, const LinkTimings& timings)
     return selector <= kOutletsSection ? timings.shortReplyMs : timings.longReplyMs;
 }
 
-template <typename Result> Result endedWith(UploadOutcome outcome, const QString& message)
+std::uint16_t statusOf(const QByteArray& bytes)
+{
+    const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+}
+
+QString sectionTitle(int number)
+{
+    const std::string_view title = kSections[static_cast<std::size_t>(number - 1)].title;
+    return QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size()));
+}
+
+// The refusal of a section, with the meaning of the status where it has one.
+QString refusalText(const QString& host, int section, std::uint16_t status)
+{
+    QString text = QString::fromLatin1(msg::kSectionRefused).arg(host, sectionTitle(section)).arg(status);
+    if (const QString meaning = setStatusMessage(status); !meaning.isEmpty())
+        text += QStringLiteral(" (") + meaning + QLatin1Char(')');
+    return text;
+}
+
+template <typename Result> Result busyResult()
 {
     Result r;
-    r.outcome = outcome;
-    r.message = message;
+    r.outcome = UploadOutcome::Busy;
+    r.message = QString::fromLatin1(msg::kUploadRunning);
     return r;
 }
 
@@ -61,150 +79,247 @@ bool UploadResult::allSucceeded() const
     return completed() && std::all_of(sections.begin(), sections.end(), [](const SectionResult& s) { return s.ok; });
 }
 
-UploadEngine::UploadEngine(const LinkTimings& timings, QObject* parent) : QObject(parent), timings_(timings) {}
-
-void UploadEngine::watch(UnitLink& link)
+void setUserIndexBytes(TConfigRecord& record, int count)
 {
-    connect(&link, &UnitLink::connected, this, [this] { emit connectionChanged(true); });
-    connect(&link, &UnitLink::disconnected, this, [this] { emit connectionChanged(false); });
+    for (int i = 0; i < std::min(count, kUserSlots); ++i)
+        record.users[i].index = static_cast<std::uint8_t>(i);
 }
 
-void UploadEngine::report(UploadResult& result, const QString& error)
+UploadEngine::UploadEngine(const LinkTimings& timings, QObject* parent)
+    : QObject(parent), timings_(timings), link_(timings), record_(zeroRecord())
 {
-    result.errors.append(error);
+    pacing_.setSingleShot(true);
+    pacing_.setTimerType(Qt::PreciseTimer);
+    connect(&pacing_, &QTimer::timeout, this, &UploadEngine::sendUser);
+    connect(&link_, &UnitLink::connected, this, [this] { emit connectionChanged(true); });
+    connect(&link_, &UnitLink::disconnected, this, [this] { emit connectionChanged(false); });
+    connect(&link_, &UnitLink::opened, this, &UploadEngine::onOpened);
+    connect(&link_, &UnitLink::replied, this, &UploadEngine::onReply);
+}
+
+bool UploadEngine::start(const UnitTarget& target, const TConfigRecord& record, const UploadOptions& options)
+{
+    if (isRunning()) {
+        emitLater(this, [this] { emit finished(busyResult<UploadResult>()); });
+        return false;
+    }
+    rebooting_ = false;
+    record_ = record;
+    options_ = options;
+    chosen_.clear();
+    for (const int n : allUploadSections())
+        if (std::find(options.sections.begin(), options.sections.end(), n) != options.sections.end())
+            chosen_.push_back(n);
+    return begin(target);
+}
+
+bool UploadEngine::startReboot(const UnitTarget& target, const TVersionBlock& version)
+{
+    if (isRunning()) {
+        emitLater(this, [this] { emit rebootFinished(busyResult<RebootResult>()); });
+        return false;
+    }
+    rebooting_ = true;
+    record_ = zeroRecord();
+    record_.version = version;
+    return begin(target);
+}
+
+bool UploadEngine::begin(const UnitTarget& target)
+{
+    busy_.tryRaise();
+    target_ = target;
+    result_ = {};
+    reboot_ = {};
+    position_ = 0;
+    if (const QString problem = credentialsProblem(target); !problem.isEmpty()) {
+        laterInRun(this, busy_, [this, problem] { finish(UploadOutcome::InvalidLogin, problem); });
+        return true;
+    }
+    link_.open(target.host, target.port);
+    return true;
+}
+
+void UploadEngine::cancel()
+{
+    if (isRunning())
+        finish(UploadOutcome::Cancelled);
+}
+
+void UploadEngine::onOpened(bool ok)
+{
+    if (!ok) {
+        finish(UploadOutcome::Unreachable, link_.errorText());
+        return;
+    }
+    block_ = makeRequest(kCommandSet, target_, rebooting_ ? kRebootSelector : kVersionSection);
+    std::memcpy(block_.payload, &record_.version, sizeof record_.version);
+    send(rebooting_ ? Step::Reboot : Step::Login, block_.selector, requestLength(sizeof record_.version));
+}
+
+void UploadEngine::send(Step step, int selector, std::size_t plainLength)
+{
+    step_ = step;
+    link_.exchange(block_, plainLength, {kStatusReplySize, replyLimit(selector, timings_), 0});
+}
+
+void UploadEngine::onReply(const LinkReply& reply)
+{
+    if (!isRunning())
+        return;
+    if (reply.end == ReplyEnd::Unreachable) {
+        finish(UploadOutcome::Unreachable, link_.errorText());
+        return;
+    }
+    if (!reply.arrived())
+        emit timedOut(QString::fromLatin1(msg::kTimeOut) + QString::number(reply.elapsedMs));
+    if (step_ == Step::Login || step_ == Step::Reboot)
+        onLoginReply(reply);
+    else
+        onSectionReply(reply);
+}
+
+void UploadEngine::onLoginReply(const LinkReply& reply)
+{
+    // A status is two bytes; anything less is no answer to go by.
+    if (reply.bytes.size() < static_cast<qsizetype>(kStatusReplySize)) {
+        finish(UploadOutcome::NoResponse, QString::fromLatin1(msg::kNoResponseLogin) + target_.host);
+        return;
+    }
+    const std::uint16_t status = statusOf(reply.bytes);
+    if (status != kStatusAccepted) {
+        result_.status = reboot_.status = status;
+        finish(UploadOutcome::Refused, setStatusMessage(status));
+        return;
+    }
+    if (step_ == Step::Reboot)
+        finish(UploadOutcome::Completed);
+    else
+        nextSection();
+}
+
+void UploadEngine::nextSection()
+{
+    if (position_ >= chosen_.size()) {
+        emit information(QString::fromLatin1(msg::kUploadComplete));
+        finish(UploadOutcome::Completed);
+        return;
+    }
+    const int n = chosen_[position_];
+    emit sectionStarted(n);
+    if (n == kUsersSection) {
+        userSlot_ = 0;
+        sendUser();
+        return;
+    }
+    block_ = makeRequest(kCommandSet, target_, n);
+    send(Step::Section, n, packSectionRequest(block_, record_, kSections[static_cast<std::size_t>(n - 1)]));
+}
+
+void UploadEngine::sendUser()
+{
+    // Users 0..userCount (the first free slot too), at most the last slot.
+    const int last = std::min<int>(record_.version.userCount, kLastUserIndex);
+    if (userSlot_ > last) {
+        endSection(true);
+        return;
+    }
+    record_.users[userSlot_].index = static_cast<std::uint8_t>(userSlot_);
+    result_.usersSent = userSlot_ + 1;
+    block_ = makeRequest(kCommandSet, target_, kUsersSection);
+    send(Step::User, kUsersSection, packSectionRequest(block_, record_, kSections[kUsersSection - 1], userSlot_));
+}
+
+void UploadEngine::onSectionReply(const LinkReply& reply)
+{
+    if (!reply.arrived()) {
+        report(QString::fromLatin1(msg::kNoResponse) + target_.host);
+        endSection(false);
+        return;
+    }
+    // Any answer counts, but a status that is not 0 is the unit refusing the section.
+    if (reply.bytes.size() >= static_cast<qsizetype>(kStatusReplySize)) {
+        const std::uint16_t status = statusOf(reply.bytes);
+        if (status != kStatusAccepted) {
+            report(refusalText(target_.host, chosen_[position_], status));
+            endSection(false, status);
+            return;
+        }
+    }
+    if (step_ == Step::User) {
+        // The unit needs the time to store the record before the next one comes.
+        ++userSlot_;
+        QElapsedTimer sinceReply;
+        sinceReply.start();
+        pacing_.start(moreThan(sinceReply, timings_.userPacingMs));
+        return;
+    }
+    endSection(true);
+}
+
+void UploadEngine::endSection(bool ok, std::uint16_t status)
+{
+    const int n = chosen_[position_];
+    result_.sections.push_back({n, ok, status});
+    if (ok && needsReboot(n, options_.baudRateChanged))
+        result_.rebootNeeded = true;
+    emit sectionFinished(n, ok);
+    ++position_;
+    nextSection();
+}
+
+void UploadEngine::report(const QString& error)
+{
+    result_.errors.append(error);
     emit errorMessage(error);
 }
 
-template <typename Result, typename Body> Result UploadEngine::overOwnLink(Body body)
+void UploadEngine::finish(UploadOutcome outcome, const QString& message)
 {
-    if (running_)
-        return endedWith<Result>(UploadOutcome::Busy, QString::fromLatin1(msg::kUploadRunning));
-    BusyGuard busy(running_);
-    UnitLink link(timings_);
-    watch(link);
-    Result result = body(link);
-    link.close(); // in every case, a failed login too
-    return result;
+    if (!isRunning())
+        return;
+    pacing_.stop();
+    link_.close(); // in every case, a failed login too
+    busy_.lower();
+    if (rebooting_) {
+        reboot_.outcome = outcome;
+        reboot_.message = message;
+        if (!message.isEmpty())
+            emit errorMessage(message);
+        emit rebootFinished(reboot_);
+        return;
+    }
+    result_.outcome = outcome;
+    result_.message = message;
+    if (!message.isEmpty())
+        report(message);
+    emit finished(result_);
 }
 
 UploadResult UploadEngine::run(const UnitTarget& target, TConfigRecord& record, const UploadOptions& options)
 {
-    UploadResult result =
-        overOwnLink<UploadResult>([&](UnitLink& link) { return upload(link, target, record, options); });
-    if (!result.message.isEmpty())
-        report(result, result.message);
-    if (result.completed())
-        emit information(QString::fromLatin1(msg::kUploadComplete));
-    emit finished(result);
+    const UploadResult result = waitForEnd(
+        *this, &UploadEngine::finished,
+        [&]() -> std::optional<UploadResult> {
+            if (start(target, record, options))
+                return std::nullopt;
+            return busyResult<UploadResult>();
+        },
+        [](const UploadResult& r) { return r.outcome == UploadOutcome::Busy; });
+    setUserIndexBytes(record, result.usersSent);
     return result;
-}
-
-LinkReply UploadEngine::exchange(UnitLink& link, const TRequestBlock& block, std::size_t plainLength, int selector)
-{
-    LinkReply reply;
-    reply.end = ReplyEnd::Closed;
-    if (link.send(block, plainLength))
-        reply = link.waitForReply(kStatusReplySize, replyLimit(selector, timings_));
-    if (!reply.arrived())
-        emit timedOut(QString::fromLatin1(msg::kTimeOut) + QString::number(reply.elapsedMs));
-    return reply;
-}
-
-UploadOutcome UploadEngine::loginOutcome(const LinkReply& reply, const UnitTarget& target, QString& message,
-                                         std::uint16_t& status)
-{
-    // A status is two bytes; anything less is no answer to go by.
-    if (reply.bytes.size() < static_cast<qsizetype>(kStatusReplySize)) {
-        message = QString::fromLatin1(msg::kNoResponseLogin) + target.host;
-        return UploadOutcome::NoResponse;
-    }
-    const auto* b = reinterpret_cast<const std::uint8_t*>(reply.bytes.constData());
-    status = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
-    if (status == kStatusAccepted)
-        return UploadOutcome::Completed;
-    message = setStatusMessage(status);
-    return UploadOutcome::Refused;
-}
-
-UploadResult UploadEngine::upload(UnitLink& link, const UnitTarget& target, TConfigRecord& record,
-                                  const UploadOptions& options)
-{
-    UploadResult result;
-    if (const QString problem = credentialsProblem(target); !problem.isEmpty())
-        return endedWith<UploadResult>(UploadOutcome::InvalidLogin, problem);
-    if (!link.open(target.host))
-        return endedWith<UploadResult>(UploadOutcome::Unreachable, link.errorText());
-
-    TRequestBlock login = makeRequest(kCommandSet, target, kVersionSection);
-    const std::size_t loginLength = packSectionRequest(login, record, kSections[kVersionSection - 1]);
-    result.outcome =
-        loginOutcome(exchange(link, login, loginLength, kVersionSection), target, result.message, result.status);
-    if (!result.completed())
-        return result;
-
-    for (const SectionInfo& section : kSections) {
-        const int n = section.number;
-        if (std::find(options.sections.begin(), options.sections.end(), n) == options.sections.end())
-            continue;
-        emit sectionStarted(n);
-        const bool ok =
-            n == kUsersSection ? sendUsers(link, target, record, result) : sendSection(link, target, record, n, result);
-        result.sections.push_back({n, ok});
-        if (ok && needsReboot(n, options.baudRateChanged))
-            result.rebootNeeded = true;
-        emit sectionFinished(n, ok);
-    }
-    return result;
-}
-
-bool UploadEngine::sendSection(UnitLink& link, const UnitTarget& target, TConfigRecord& record, int section,
-                               UploadResult& result)
-{
-    TRequestBlock block = makeRequest(kCommandSet, target, section);
-    const std::size_t length = packSectionRequest(block, record, kSections[section - 1]);
-    if (exchange(link, block, length, section).arrived())
-        return true;
-    report(result, QString::fromLatin1(msg::kNoResponse) + target.host);
-    return false;
-}
-
-bool UploadEngine::sendUsers(UnitLink& link, const UnitTarget& target, TConfigRecord& record, UploadResult& result)
-{
-    const SectionInfo& users = kSections[kUsersSection - 1];
-    const int last = std::min<int>(record.version.userCount, kLastUserIndex);
-    for (int i = 0; i <= last; ++i) {
-        record.users[i].index = static_cast<std::uint8_t>(i); // the working record keeps it
-        TRequestBlock block = makeRequest(kCommandSet, target, kUsersSection);
-        const std::size_t length = packSectionRequest(block, record, users, i);
-        if (!exchange(link, block, length, kUsersSection).arrived()) {
-            report(result, QString::fromLatin1(msg::kNoResponse) + target.host);
-            return false;
-        }
-        // The unit needs the time to store the record before the next one comes.
-        QElapsedTimer sinceReply;
-        sinceReply.start();
-        waitMoreThan(sinceReply, timings_.userPacingMs);
-    }
-    return true;
 }
 
 RebootResult UploadEngine::requestReboot(const UnitTarget& target, const TVersionBlock& version)
 {
-    const RebootResult result = overOwnLink<RebootResult>([&](UnitLink& link) {
-        if (const QString problem = credentialsProblem(target); !problem.isEmpty())
-            return endedWith<RebootResult>(UploadOutcome::InvalidLogin, problem);
-        if (!link.open(target.host))
-            return endedWith<RebootResult>(UploadOutcome::Unreachable, link.errorText());
-        TRequestBlock block = makeRequest(kCommandSet, target, kRebootSelector);
-        std::memcpy(block.payload, &version, sizeof version);
-        RebootResult r;
-        r.outcome = loginOutcome(exchange(link, block, requestLength(sizeof version), kRebootSelector), target,
-                                 r.message, r.status);
-        return r;
-    });
-    if (!result.message.isEmpty())
-        emit errorMessage(result.message);
-    return result;
+    return waitForEnd(
+        *this, &UploadEngine::rebootFinished,
+        [&]() -> std::optional<RebootResult> {
+            if (startReboot(target, version))
+                return std::nullopt;
+            return busyResult<RebootResult>();
+        },
+        [](const RebootResult& r) { return r.outcome == UploadOutcome::Busy; });
 }
 
 } // namespace relvo

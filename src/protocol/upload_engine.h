@@ -1,16 +1,20 @@
 #pragma once
-// UploadEngine: writes chosen sections of the working record to one unit with "S" requests over one
-// connection, and sends the reboot request. It reports each section's result and whether the unit must reboot;
+// UploadEngine: writes chosen sections of a configuration to one unit with "S" requests over one connection, and
+// sends the reboot request. start() and startReboot() return at once; the signals report each section and
+// finished() / rebootFinished() the end. It reports each section's result and whether the unit must reboot;
 // marking the device list is the caller's business.
 
 #include "model/config_record.h"
+#include "protocol/engine_run.h"
 #include "protocol/unit_link.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace relvo {
@@ -19,9 +23,10 @@ enum class UploadOutcome {
     Completed,    // logged in and sent every chosen section; each has its own result
     Busy,         // refused: an upload or reboot request was already running
     InvalidLogin, // refused: the user name or password does not fit a request
-    Unreachable,  // the connection could not be made
+    Unreachable,  // the connection could not be made (or made again after a failed exchange)
     NoResponse,   // the login (or reboot request) got no reply in time
     Refused,      // the unit answered the login (or reboot request) with a status other than 0
+    Cancelled,    // cancel() was called during the run
 };
 
 struct UploadOptions {
@@ -33,17 +38,19 @@ struct UploadOptions {
 std::vector<int> allUploadSections();
 
 struct SectionResult {
-    int section; // 2..14
-    bool ok;     // a reply came ("Ok"); otherwise "Failed"
+    int section;             // 2..14
+    bool ok;                 // the unit answered and did not refuse ("Ok"); otherwise "Failed"
+    std::uint16_t status{0}; // the status of a refusal
 };
 
 struct UploadResult {
     UploadOutcome outcome = UploadOutcome::Completed;
     QString message;          // why the run ended before the sections; empty when completed or ended silently
     std::uint16_t status = 0; // the login status (Refused)
-    std::vector<SectionResult> sections; // the chosen sections, in table order
+    std::vector<SectionResult> sections; // the sections sent, in table order
     QStringList errors;                  // every error message of the run, in the order they arose
     bool rebootNeeded = false;           // a section the unit applies only after a restart was accepted
+    int usersSent = 0;                   // user records sent: each had its index byte set to its slot
 
     bool completed() const { return outcome == UploadOutcome::Completed; }
     // Completed, and every chosen section answered.
@@ -58,47 +65,69 @@ struct RebootResult {
     bool accepted() const { return outcome == UploadOutcome::Completed; }
 };
 
+// Sets the index byte of user records 0..count-1 to their slot, as an upload of the Users section sends them: the
+// working configuration keeps these bytes.
+void setUserIndexBytes(TConfigRecord& record, int count);
+
 class UploadEngine : public QObject {
     Q_OBJECT
 public:
     explicit UploadEngine(const LinkTimings& timings = {}, QObject* parent = nullptr);
 
-    // Logs in with the record's version block, then sends each chosen section, and returns when the run has
-    // ended. Sets the index byte of every user record it sends in record itself; nothing else of record changes.
+    // Starts an upload of a copy of record: logs in with its version block, then sends each chosen section. False,
+    // with a finished(Busy) to follow, while an upload or a reboot request runs.
+    bool start(const UnitTarget& target, const TConfigRecord& record, const UploadOptions& options);
+    // Starts a reboot request (selector 15 with the version block) over a connection of its own, closed in every
+    // case. False, with a rebootFinished(Busy) to follow, while an upload or a reboot request runs.
+    bool startReboot(const UnitTarget& target, const TVersionBlock& version);
+    // Ends a running upload or reboot request at once.
+    void cancel();
+    bool isRunning() const { return busy_.isRaised(); }
+
+    // Waiting forms. run() also sets the index bytes of the user records it sent in the caller's record.
     UploadResult run(const UnitTarget& target, TConfigRecord& record, const UploadOptions& options);
-
-    // Asks the unit to reboot (selector 15 with the version block) over a connection of its own, closed in every
-    // case.
     RebootResult requestReboot(const UnitTarget& target, const TVersionBlock& version);
-
-    bool isRunning() const { return running_; }
 
 signals:
     void connectionChanged(bool connected);
     void sectionStarted(int section);
     void sectionFinished(int section, bool ok);
-    void errorMessage(const QString& text);           // an error the user must see, as it arises
-    void information(const QString& text);            // "Upload Complete"
-    void timedOut(const QString& caption);            // "Time Out " and the milliseconds waited
-    void finished(const relvo::UploadResult& result); // every upload run, a refused start too
+    void errorMessage(const QString& text);                 // an error the user must see, as it arises
+    void information(const QString& text);                  // "Upload Complete"
+    void timedOut(const QString& caption);                  // "Time Out " and the milliseconds waited
+    void finished(const relvo::UploadResult& result);       // once per upload start, a refused one too
+    void rebootFinished(const relvo::RebootResult& result); // once per reboot start, a refused one too
 
 private:
-    UploadResult upload(UnitLink& link, const UnitTarget& target, TConfigRecord& record, const UploadOptions& options);
-    bool sendSection(UnitLink& link, const UnitTarget& target, TConfigRecord& record, int section,
-                     UploadResult& result);
-    bool sendUsers(UnitLink& link, const UnitTarget& target, TConfigRecord& record, UploadResult& result);
-    // One "S" exchange with the selector's reply limit; a reply without bytes also signals the time-out caption.
-    LinkReply exchange(UnitLink& link, const TRequestBlock& block, std::size_t plainLength, int selector);
-    // What the reply to the login or the reboot request means; fills message and status.
-    static UploadOutcome loginOutcome(const LinkReply& reply, const UnitTarget& target, QString& message,
-                                      std::uint16_t& status);
-    void report(UploadResult& result, const QString& error);
-    // Runs body over a link of its own while holding the busy flag; refused (Busy) while one runs.
-    template <typename Result, typename Body> Result overOwnLink(Body body);
-    void watch(UnitLink& link);
+    enum class Step { Login, Section, User, Reboot };
+
+    bool begin(const UnitTarget& target);
+    void onOpened(bool ok);
+    void send(Step step, int selector, std::size_t plainLength);
+    void onReply(const LinkReply& reply);
+    void onLoginReply(const LinkReply& reply);
+    void onSectionReply(const LinkReply& reply);
+    void nextSection();
+    void sendUser();
+    void endSection(bool ok, std::uint16_t status = 0);
+    void report(const QString& error);
+    void finish(UploadOutcome outcome, const QString& message = {});
 
     LinkTimings timings_;
-    bool running_ = false;
+    UnitLink link_;
+    BusyFlag busy_;
+    QTimer pacing_; // the pause after each user record's reply
+    bool rebooting_ = false;
+    Step step_ = Step::Login;
+    UnitTarget target_;
+    TConfigRecord record_;
+    UploadOptions options_;
+    UploadResult result_;
+    RebootResult reboot_;
+    TRequestBlock block_{};
+    std::vector<int> chosen_; // in table order
+    std::size_t position_ = 0;
+    int userSlot_ = 0;
 };
 
 } // namespace relvo

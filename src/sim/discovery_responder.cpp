@@ -1,3 +1,4 @@
+#include "storage/field_text.h"
 #include "sim/discovery_responder.h"
 
 #include <QNetworkDatagram>
@@ -47,8 +48,7 @@ void DiscoveryResponder::readHellos()
     while (socket_ && socket_->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket_->receiveDatagram();
         const QByteArray data = datagram.data();
-        if (!isHelloDatagram(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                       static_cast<std::size_t>(data.size()))))
+        if (!isHelloDatagram(byteSpan(data)))
             continue;
         ++hellos_;
         const QHostAddress from = datagram.senderAddress();

@@ -35,7 +35,7 @@ int main(int argc, char** argv)
             return 1;
         }
         const QString name = QString::fromStdString(relvo::textOf(unit->configuration().device.deviceName));
-        out << "relvo-sim: unit \"" << name << "\" listening on " << unit->address() << ':' << relvo::kUnitPort;
+        out << "relvo-sim: unit \"" << name << "\" listening on " << unit->address() << ':' << unit->port();
         if (options.discoveryPort != 0)
             out << ", discovery on UDP " << options.discoveryPort;
         out << Qt::endl;

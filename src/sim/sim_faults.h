@@ -25,8 +25,11 @@ struct SimFaults {
     int splitGapMs = 10;                              // pause between two pieces
     SelectorFilter shortReplies;                      // replies cut to half their length (at least one byte less)
     SelectorFilter longReplies;                       // replies followed by 16 bytes that belong to nothing
-    int loginStatus = -1;     // 0..65535: the status answered to "G" 1, "S" 1 and "S" 15 whatever the credentials
-    bool badFirmware = false; // the version block reports a firmware the utility refuses
+    SelectorFilter refuse;                            // requests answered with refuseStatus and not acted on
+    int refuseStatus = 1;                             // the status a refused request gets
+    int silentAfterReplies = -1; // >= 0: after this many replies (all connections) the unit answers nothing more
+    int loginStatus = -1;        // 0..65535: the status answered to "G" 1, "S" 1 and "S" 15 whatever the credentials
+    bool badFirmware = false;    // the version block reports a firmware the utility refuses
 };
 
 } // namespace relvo

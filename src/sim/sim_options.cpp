@@ -139,6 +139,14 @@ SimCommandLine parseSimArguments(const QStringList& args)
             addSelectors(faults.shortReplies, option, value());
         } else if (option == QLatin1String("--long")) {
             addSelectors(faults.longReplies, option, value());
+        } else if (option == QLatin1String("--refuse")) {
+            addSelectors(faults.refuse, option, value());
+        } else if (option == QLatin1String("--refuse-status")) {
+            faults.refuseStatus = number(option, value(), 0, 65535);
+        } else if (option == QLatin1String("--silent-after")) {
+            faults.silentAfterReplies = number(option, value(), 0, 1000000);
+        } else if (option == QLatin1String("--port")) {
+            unit.port = static_cast<std::uint16_t>(number(option, value(), 1, 65535));
         } else if (option == QLatin1String("--login-status")) {
             faults.loginStatus = number(option, value(), 0, 65535);
         } else if (option == QLatin1String("--bad-firmware")) {
@@ -170,6 +178,7 @@ QString simUsage()
         "  --model N            catalogue model 0..15 of the factory defaults (default 0, KM-PR15)\n"
         "  --name TEXT          device name (default: the model name)\n"
         "  --key HEX            unit key, 12 hexadecimal digits (default 0a0b0c0d0e0f)\n"
+        "  --port N             TCP port of the unit's requests (default 13131)\n"
         "  --user N:P[:ROLE]    one more user, ROLE admin (default) or user; repeatable\n"
         "  --hidden-outlets L   outlets (comma-separated numbers 1..8) reported as not fitted; they ignore\n"
         "                       commands and are not shown\n"
@@ -188,6 +197,9 @@ QString simUsage()
         "  --split-gap-ms N     pause between two pieces (default 10)\n"
         "  --short SEL          cut the replies to these selectors to half their length\n"
         "  --long SEL           follow the replies to these selectors with 16 stray bytes\n"
+        "  --refuse SEL         answer these selectors with a status (--refuse-status, default 1) and ignore them\n"
+        "  --refuse-status N    the status --refuse answers with\n"
+        "  --silent-after N     answer the first N requests, then nothing at all\n"
         "  --login-status N     answer N to the first download step, the upload login and the reboot request\n"
         "  --bad-firmware       report a firmware the utility refuses\n"
         "\n"

@@ -1,5 +1,6 @@
 #include "sim/simulated_unit.h"
 
+#include "storage/field_text.h"
 #include "model/factory_defaults.h"
 #include "model/text_field.h"
 #include "protocol/protocol_constants.h"
@@ -9,7 +10,6 @@
 #include "sim/unit_numbering.h"
 #include "storage/block_cipher.h"
 
-#include <QDateTime>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -27,17 +27,9 @@ constexpr std::uint8_t kFirmwareInfo[4] = {0x10, 0x11, 0x24, 0x70};
 // Bytes an over-long reply carries past its end.
 constexpr int kSurplusBytes = 16;
 
-LocalClock clockNow()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return {now.date().year(), now.date().month(), now.date().day(), now.time().hour(), now.time().minute()};
-}
-
 QByteArray deciphered(QByteArray bytes)
 {
-    DecryptBuffer(
-        std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()), static_cast<std::size_t>(bytes.size())),
-        static_cast<std::int32_t>(bytes.size()));
+    DecryptBuffer(byteSpan(bytes), static_cast<std::int32_t>(bytes.size()));
     return bytes;
 }
 
@@ -132,9 +124,16 @@ private:
             entry.plain = plain;
             entry.receivedNs = simClockNs();
             const int logNumber = unit_.addLogEntry(entry);
-            // A muted request is logged and otherwise ignored: the unit neither acts on it nor answers.
-            if (!unit_.faults().mute.matches(selector))
-                deliver(logNumber, selector, unit_.dispatch(request));
+            // A muted request is logged and otherwise ignored: the unit neither acts on it nor answers. So is every
+            // request once the unit has fallen silent.
+            const SimFaults& faults = unit_.faults();
+            if (faults.mute.matches(selector) || unit_.hasFallenSilent())
+                continue;
+            unit_.countReply();
+            deliver(logNumber, selector,
+                    faults.refuse.matches(selector)
+                        ? SimReply::withStatus(static_cast<std::uint16_t>(faults.refuseStatus))
+                        : unit_.dispatch(request));
         }
     }
 
@@ -199,7 +198,7 @@ private:
 SimulatedUnit::SimulatedUnit(const SimUnitOptions& options, QObject* parent) : QObject(parent), options_(options)
 {
     TConfigRecord& c = state_.config;
-    c = newConfiguration(options.model, clockNow());
+    c = newConfiguration(options.model, localClockNow());
     c.version.firmwareCheckA = 0;
     c.version.firmwareCheckB = 1;
     std::copy(std::begin(kFirmwareInfo), std::end(kFirmwareInfo), c.version.firmwareInfo);
@@ -232,10 +231,10 @@ bool SimulatedUnit::start()
         while (QTcpSocket* socket = server_->nextPendingConnection())
             new SimSession(*this, socket, ++connections_);
     });
-    if (!server_->listen(address, kUnitPort)) {
+    if (!server_->listen(address, options_.port)) {
         error_ = QStringLiteral("cannot listen on %1:%2: %3")
                      .arg(options_.address)
-                     .arg(kUnitPort)
+                     .arg(options_.port)
                      .arg(server_->errorString());
         server_.reset();
         return false;
@@ -360,6 +359,12 @@ bool SimulatedUnit::addUser(const SimUser& user)
 bool SimulatedUnit::knowsUser(const QString& user, const QString& password) const
 {
     return authenticate(user, password) != kStatusBadCredentials;
+}
+
+bool SimulatedUnit::hasFallenSilent() const
+{
+    const int after = options_.faults.silentAfterReplies;
+    return after >= 0 && replies_ >= after;
 }
 
 } // namespace relvo

@@ -6,6 +6,7 @@
 // "S", unit_control.cpp for "C" and the energy reset) and further services plug in with setHandler().
 
 #include "model/config_record.h"
+#include "protocol/protocol_constants.h"
 #include "protocol/status_reply.h"
 #include "sim/sim_faults.h"
 #include "sim/unit_control.h"
@@ -27,8 +28,6 @@ namespace relvo {
 
 class DiscoveryResponder;
 
-using UnitKey = std::array<std::uint8_t, kUnitKeySize>;
-
 // A user the unit knows besides the factory "admin".
 struct SimUser {
     QString name;
@@ -38,8 +37,9 @@ struct SimUser {
 
 struct SimUnitOptions {
     QString address = QStringLiteral("127.0.0.2");
-    int model = 0; // catalogue key of the factory defaults
-    QString name;  // device name; empty: the model's name
+    std::uint16_t port = kUnitPort; // TCP port of the unit's requests
+    int model = 0;                  // catalogue key of the factory defaults
+    QString name;                   // device name; empty: the model's name
     UnitKey key{0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f};
     std::vector<SimUser> users; // added after "admin", in order
     SimFaults faults;
@@ -112,6 +112,7 @@ public:
     void stop();
     bool isListening() const;
     QString address() const { return options_.address; }
+    std::uint16_t port() const { return options_.port; }
     QString errorText() const { return error_; }
 
     SimUnitState& state() { return state_; }
@@ -131,6 +132,9 @@ public:
     std::vector<SimLogEntry> logOf(std::uint8_t command, int selector = -1) const;
     void clearLog() { log_.clear(); }
     int connectionCount() const { return connections_; }
+    // Replies given so far, and whether the silentAfterReplies fault has made the unit fall silent.
+    int replyCount() const { return replies_; }
+    bool hasFallenSilent() const;
 
     // Answers requests of this command letter with handler instead of the built-in service.
     void setHandler(std::uint8_t command, Handler handler);
@@ -163,6 +167,7 @@ private:
     // Logs a request and gives its number; markReplied completes the entry of that number.
     int addLogEntry(SimLogEntry entry);
     void markReplied(int number, const QByteArray& bytes, int status, bool hungUp);
+    void countReply() { ++replies_; }
 
     SimUnitOptions options_;
     SimUnitState state_;
@@ -173,6 +178,7 @@ private:
     std::vector<SimLogEntry> log_;
     QString error_;
     int connections_ = 0;
+    int replies_ = 0;
     int logged_ = 0;
 };
 

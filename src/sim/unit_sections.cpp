@@ -1,6 +1,7 @@
 // The configuration service of a simulated unit: "G" answers one element of its configuration, "S" stores a
 // section (or reboots), both for an administrator of the unit's own users table only.
 #include "model/config_sections.h"
+#include "storage/field_text.h"
 #include "model/text_field.h"
 #include "protocol/protocol_constants.h"
 #include "protocol/section_transfer.h"
@@ -15,11 +16,6 @@
 namespace relvo {
 
 namespace {
-
-std::span<std::uint8_t> bytesOf(QByteArray& b)
-{
-    return {reinterpret_cast<std::uint8_t*>(b.data()), static_cast<std::size_t>(b.size())};
-}
 
 // The login and the reboot request carry the version block of the configuration they come from; a unit takes
 // them only from a configuration of its own type.
@@ -64,11 +60,11 @@ SimReply SimulatedUnit::answerGet(const SimRequest& request)
 
     QByteArray reply(static_cast<qsizetype>(sectionReplySize(*section)), '\0');
     const auto element = elementBytes(state_.config, *section, slot);
-    std::copy(element.begin(), element.end(), bytesOf(reply).begin());
-    toReplyNumbering(*section, bytesOf(reply).first(section->elementSize));
+    std::copy(element.begin(), element.end(), byteSpan(reply).begin());
+    toReplyNumbering(*section, byteSpan(reply).first(section->elementSize));
     if (section->number == kVersionSection && faults.badFirmware)
         reply[offsetof(TVersionBlock, firmwareCheckB)] = 0;
-    EncryptBuffer(bytesOf(reply), static_cast<std::int32_t>(reply.size()));
+    EncryptBuffer(byteSpan(reply), static_cast<std::int32_t>(reply.size()));
     return SimReply::withBytes(reply);
 }
 
@@ -101,11 +97,11 @@ SimReply SimulatedUnit::answerSet(const SimRequest& request)
         if (slot >= kUserSlots)
             return SimReply::withStatus(kStatusTypeMismatch);
         const auto element = elementBytes(c, *section, slot);
-        std::copy_n(bytesOf(payload).begin(), element.size(), element.begin());
+        std::copy_n(byteSpan(payload).begin(), element.size(), element.begin());
     } else {
-        fromSetNumbering(*section, bytesOf(payload));
+        fromSetNumbering(*section, byteSpan(payload));
         const auto whole = sectionBytes(c, *section);
-        std::copy_n(bytesOf(payload).begin(), whole.size(), whole.begin());
+        std::copy_n(byteSpan(payload).begin(), whole.size(), whole.begin());
     }
     recount(c);
     return SimReply::withStatus(kStatusAccepted);

@@ -1,4 +1,5 @@
 #include "storage/block_cipher.h"
+#include "storage/field_text.h"
 
 #include <openssl/evp.h>
 
@@ -49,11 +50,6 @@ std::int32_t cipherLength(std::size_t bytes, const char* operation)
     if (bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw CipherError(std::string(operation) + ": a block of " + std::to_string(bytes) + " bytes is too long");
     return static_cast<std::int32_t>(bytes);
-}
-
-std::span<std::uint8_t> bytesOf(QByteArray& bytes)
-{
-    return {reinterpret_cast<std::uint8_t*>(bytes.data()), static_cast<std::size_t>(bytes.size())};
 }
 
 } // namespace
@@ -128,16 +124,14 @@ void decipherBlockInto(std::span<const std::uint8_t> stored, std::span<std::uint
 QByteArray encipherBlock(std::span<const std::uint8_t> plain)
 {
     QByteArray stored(static_cast<qsizetype>(roundUpToBlock(cipherLength(plain.size(), "encipherBlock"))), '\0');
-    encipherBlockInto(plain, bytesOf(stored));
+    encipherBlockInto(plain, byteSpan(stored));
     return stored;
 }
 
 QByteArray decipherBlock(const QByteArray& stored)
 {
     QByteArray plain(stored.size(), '\0');
-    decipherBlockInto(
-        {reinterpret_cast<const std::uint8_t*>(stored.constData()), static_cast<std::size_t>(stored.size())},
-        bytesOf(plain));
+    decipherBlockInto(byteSpan(stored), byteSpan(plain));
     return plain;
 }
 

@@ -1,4 +1,5 @@
 #include "storage/config_file.h"
+#include "storage/field_text.h"
 
 #include "model/factory_defaults.h"
 #include "model/text_field.h"
@@ -74,16 +75,6 @@ std::string quoted(const QString& fileName)
     return "\"" + fileName.toStdString() + "\"";
 }
 
-std::span<const std::uint8_t> bytesOf(const QByteArray& a)
-{
-    return {reinterpret_cast<const std::uint8_t*>(a.constData()), static_cast<std::size_t>(a.size())};
-}
-
-template <typename T> void clear(T& value)
-{
-    std::memset(static_cast<void*>(&value), 0, sizeof value);
-}
-
 // The version text must be plain ASCII: anything else is a file of another kind, or of another key.
 bool readableVersion(const std::string& text)
 {
@@ -99,7 +90,7 @@ void copyImage(TConfigRecord& rec, std::size_t at, const QByteArray& image, std:
 TAutoPingEntry ruleFromOldOutlet(const std::uint8_t* old, int outlet)
 {
     TAutoPingEntry rule;
-    clear(rule);
+    zeroFill(rule);
     std::memcpy(rule.address, old + offsetof(TOutletSettings, autoPingAddress), sizeof rule.address);
     rule.action = old[offsetof(TOutletSettings, autoPingAction)];
     rule.frequency = old[offsetof(TOutletSettings, autoPingFrequency)];
@@ -112,7 +103,7 @@ void convert130(const OpenedConfig& opened, TConfigRecord& rec)
 {
     copyImage(rec, 0, opened.image, 0, kOldImageSize);
     // The last timed event starts inside the image and ends beyond it: half an event is no event.
-    clear(rec.events[kLastEvent]);
+    zeroFill(rec.events[kLastEvent]);
     for (int n = 0; n < kAutoPingEntries; ++n)
         rec.autoPing[n] = defaultAutoPingRule(n, kConvertedAutoPingFrequency);
     rec.email.retryDelay = kFactoryRetryDelay;
@@ -121,7 +112,7 @@ void convert130(const OpenedConfig& opened, TConfigRecord& rec)
 
 void convertOlder(const OpenedConfig& opened, TConfigRecord& rec)
 {
-    ConvertVersionBlock(bytesOf(opened.image), rec);
+    ConvertVersionBlock(byteSpan(opened.image), rec);
     for (const auto& s : kOlderLayout)
         copyImage(rec, s.recordOffset, opened.image, s.imageOffset, s.length);
     rec.device.voltageHighAlarm = kFactoryVoltageHighAlarm;
@@ -134,7 +125,7 @@ void convertOlder(const OpenedConfig& opened, TConfigRecord& rec)
     for (int n = kOutletCount; n < kAutoPingEntries; ++n)
         rec.autoPing[n] = defaultAutoPingRule(n, kConvertedAutoPingFrequency);
     if (opened.tailLost)
-        clear(rec.events[kLastEvent]);
+        zeroFill(rec.events[kLastEvent]);
 }
 
 } // namespace
@@ -260,7 +251,7 @@ void ConvertVersionBlock(std::span<const std::uint8_t> oldImage, TConfigRecord& 
 void WriteConfigFile(const QString& path, TConfigRecord& working)
 {
     TConfigRecord saved = working;
-    clear(saved.fileVersion);
+    zeroFill(saved.fileVersion);
     setText(saved.fileVersion, kCurrentFileVersion);
     const QByteArray stored = encodeConfigFile(saved);
 

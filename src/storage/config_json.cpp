@@ -1,7 +1,7 @@
 #include "storage/config_json.h"
 
 #include "model/config_sections.h"
-#include "model/text_field.h"
+#include "storage/field_text.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -17,8 +17,7 @@ namespace {
 
 template <std::size_t N> QJsonValue text(const char (&field)[N])
 {
-    const std::string t = textOf(field);
-    return QString::fromLatin1(t.data(), static_cast<qsizetype>(t.size()));
+    return fieldText(field);
 }
 
 // Taken by value: a packed field is copied out before anything binds a reference to it.

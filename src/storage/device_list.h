@@ -38,7 +38,6 @@ static_assert(offsetof(TDeviceEntry, recordIndex) == 0 && offsetof(TDeviceEntry,
 static_assert(sizeof(TDeviceEntry::unitKey) == kEntryKeyLength);
 
 using TzBXArray = std::vector<TDeviceEntry>;
-using UnitKey = EntryKey;
 
 inline constexpr char kDeviceListFileName[] = "zBXList.zbxData";
 // Shown after kRecordFileOpenFailedText when the list file can be neither opened nor created.

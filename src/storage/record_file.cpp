@@ -18,9 +18,9 @@ constexpr std::int64_t kChunkRecords = 4096;
 
 } // namespace
 
-EntryKey entryKey(const EntryBytes& entry)
+UnitKey entryKey(const EntryBytes& entry)
 {
-    EntryKey key{};
+    UnitKey key{};
     std::memcpy(key.data(), entry.data() + kEntryKeyOffset, kEntryKeyLength);
     return key;
 }
@@ -164,7 +164,7 @@ void RecordFile::DeleteRecord(std::int64_t recordIndex)
     seekBytes((count - 1) * recordSize_, what);
 }
 
-std::int64_t RecordFile::FindRecordByKey(const EntryKey& key)
+std::int64_t RecordFile::FindRecordByKey(const UnitKey& key)
 {
     const std::vector<EntryBytes> entries = ReadAllRecords();
     for (std::size_t i = 0; i < entries.size(); ++i) {

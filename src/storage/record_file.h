@@ -3,6 +3,8 @@
 // writes for files that are a single enciphered block. Every file operation is checked; failures throw
 // StorageError with a text that names the file.
 
+#include "model/unit_key.h"
+
 #include <QFile>
 #include <QString>
 
@@ -18,7 +20,7 @@ namespace relvo {
 // One entry as the caller holds it, and the key that identifies it.
 inline constexpr std::size_t kEntryLength = 91;
 inline constexpr std::size_t kEntryKeyOffset = 4;
-inline constexpr std::size_t kEntryKeyLength = 6;
+inline constexpr std::size_t kEntryKeyLength = kUnitKeySize;
 // A stored record: the entry and zero bytes up to the next whole cipher block, enciphered.
 inline constexpr std::size_t kStoredRecordLength = kEntryLength + 16 - kEntryLength % 16;
 static_assert(kStoredRecordLength == 96);
@@ -29,10 +31,9 @@ inline constexpr std::int64_t kMaxBlockBytes = 64 * 1024;
 inline constexpr char kRecordFileOpenFailedText[] = "Could not open the file";
 
 using EntryBytes = std::array<std::uint8_t, kEntryLength>;
-using EntryKey = std::array<std::uint8_t, kEntryKeyLength>;
 
 // The key bytes of an entry.
-EntryKey entryKey(const EntryBytes& entry);
+UnitKey entryKey(const EntryBytes& entry);
 
 // Positions, counts and seeks are in whole records of the current record size, the first record being 0.
 // Bytes after the last whole record (a short piece left by an interrupted write elsewhere) are not a record:
@@ -75,7 +76,7 @@ public:
     // Removes the record; later records move down by one and the file becomes one record shorter.
     void DeleteRecord(std::int64_t recordIndex);
     // The lowest record number whose key is key, or -1. Leaves the position after the last record looked at.
-    std::int64_t FindRecordByKey(const EntryKey& key);
+    std::int64_t FindRecordByKey(const UnitKey& key);
     // Every entry of the file, read in one pass; the position ends at the end of the file.
     std::vector<EntryBytes> ReadAllRecords() { return ReadAllRecordsAs<EntryBytes>(); }
     // The same, straight into the caller's entry type (any trivially copyable 91-byte type).

@@ -201,8 +201,10 @@ TEST_F(ControlCommandsTest, EveryFailureSaysWhyAndChangesNothing)
 {
     SimUnitOptions options;
     startUnit("127.0.4.8", options);
-    SimulatedUnit hangsUp(SimUnitOptions{QStringLiteral("127.0.4.9"), 0, {}, {}, {}, {}});
-    hangsUp.faults().hangUp = SelectorFilter::every();
+    SimUnitOptions hangUpOptions;
+    hangUpOptions.address = QStringLiteral("127.0.4.9");
+    hangUpOptions.faults.hangUp = SelectorFilter::every();
+    SimulatedUnit hangsUp(hangUpOptions);
     ASSERT_TRUE(hangsUp.start());
 
     struct Case {

@@ -136,7 +136,7 @@ TEST_F(UnitCommandsTest, AFailedDownloadWritesNothingAndSaysWhy)
         {"127.0.2.3", true, {}, QStringLiteral("wrong"), QStringLiteral("Invalid user name or password")},
         {"127.0.2.4", false, {}, QStringLiteral("kelpo"), QStringLiteral("Could not connect to 127.0.2.4")},
         {"127.0.2.5", true, muteEmail, QStringLiteral("kelpo"),
-         QStringLiteral("no reply from 127.0.2.5 for Email; nothing was written")},
+         QStringLiteral("No reply from 127.0.2.5 for Email: those settings were not downloaded; nothing was written")},
     };
     for (const Case& c : cases) {
         unit.reset();

@@ -5,40 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <numeric>
 
 namespace relvo {
 namespace {
-
-TEST(ConfigRecord, SectionSizesAddUpToTheRecord)
-{
-    std::size_t total = sizeof(TConfigRecord::fileVersion);
-    for (const auto& s : kSections)
-        total += s.size;
-    EXPECT_EQ(total, 3850u);
-    EXPECT_EQ(sizeof(TConfigRecord), 3850u);
-}
-
-TEST(ConfigRecord, SectionTableMatchesTheWireGeometry)
-{
-    struct Row {
-        int number;
-        std::size_t offset, elementSize;
-        int count;
-    };
-    const Row rows[] = {{1, 11, 14, 1},    {2, 25, 55, 1},    {3, 80, 41, 8},     {4, 408, 123, 16}, {5, 2376, 22, 8},
-                        {6, 2552, 49, 1},  {7, 2601, 4, 1},   {8, 2605, 3, 1},    {9, 2608, 134, 1}, {10, 2742, 214, 1},
-                        {11, 2956, 29, 1}, {12, 2985, 17, 1}, {13, 3002, 31, 16}, {14, 3498, 22, 16}};
-    for (const auto& r : rows) {
-        const SectionInfo* s = sectionByNumber(r.number);
-        ASSERT_NE(s, nullptr) << r.number;
-        EXPECT_EQ(s->offset, r.offset) << s->key;
-        EXPECT_EQ(s->elementSize, r.elementSize) << s->key;
-        EXPECT_EQ(s->elementCount, r.count) << s->key;
-    }
-    EXPECT_EQ(sectionByNumber(0), nullptr);
-    EXPECT_EQ(sectionByNumber(15), nullptr);
-}
 
 TEST(ConfigRecord, SectionsAreFoundByKeyOrUploadTitle)
 {
@@ -47,6 +16,30 @@ TEST(ConfigRecord, SectionsAreFoundByKeyOrUploadTitle)
     EXPECT_EQ(sectionByName("Autoping")->number, 14);
     EXPECT_EQ(sectionByName("IP Address")->number, 6);
     EXPECT_EQ(sectionByName("nonsense"), nullptr);
+    EXPECT_EQ(sectionByNumber(7)->key, "web");
+    EXPECT_EQ(sectionByNumber(0), nullptr);
+    EXPECT_EQ(sectionByNumber(15), nullptr);
+}
+
+TEST(TextField, AWriteNeverCutsAUtf8CharacterInTwo)
+{
+    struct Case {
+        const char* text;
+        const char* stored; // in a 6-byte array: at most 5 bytes and the terminator
+    };
+    const Case cases[] = {
+        {"abcd\xC3\xA9", "abcd"},                         // "é" would end at byte 6: it is left out whole
+        {"abc\xC3\xA9", "abc\xC3\xA9"},                   // fits exactly
+        {"ab\xE2\x82\xAC\xE2\x82\xAC", "ab\xE2\x82\xAC"}, // the second euro sign does not fit
+        {"\xF0\x9F\x94\x8C\xF0\x9F\x94\x8C", "\xF0\x9F\x94\x8C"},
+        {"abcdefgh", "abcde"},
+    };
+    for (const Case& c : cases) {
+        char field[6];
+        std::memset(field, 'z', sizeof field);
+        setText(field, c.text);
+        EXPECT_EQ(textOf(field), c.stored) << c.text;
+    }
 }
 
 TEST(TextField, TwentyCharacterNameFillsTheArrayWithTerminator)

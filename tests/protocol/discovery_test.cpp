@@ -1,5 +1,6 @@
 #include "protocol/discovery.h"
 
+#include "storage/field_text.h"
 #include "model/text_field.h"
 #include "sim/discovery_responder.h"
 #include "sim/sim_options.h"
@@ -36,7 +37,7 @@ UnitKey key(std::uint8_t seed)
 
 std::span<const std::uint8_t> bytes(const QByteArray& data)
 {
-    return {reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())};
+    return byteSpan(data);
 }
 
 // The texts and marks of a list entry, to compare in one check.

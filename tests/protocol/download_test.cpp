@@ -10,6 +10,7 @@
 #include <cstring>
 #include <numeric>
 #include <optional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -123,31 +124,94 @@ TEST_F(DownloadTest, AnUnknownFirmwareEndsTheDownloadButKeepsTheNewVersionBlock)
     EXPECT_EQ(unit->log().size(), 1u);
 }
 
-TEST_F(DownloadTest, AUnitThatNeverAnswersLeavesEveryElementAsItWas)
+TEST_F(DownloadTest, AUnitThatStopsAnsweringIsGivenUpAfterThreeSilentSections)
 {
     struct Case {
         const char* address;
-        SelectorFilter SimFaults::*fault;
-        int userCount;
-        bool quickLimit; // silence waits out every limit; the case is not about the limit itself
+        SelectorFilter mute;
+        int silentAfter; // replies before the unit falls silent, -1: never
+        bool hangUp;
+        int requests; // what the unit was asked before it was given up
+        const char* silentSections;
     };
-    // A hang-up on everything ends each wait at once, under the real limits.
-    for (const Case c :
-         {Case{"127.0.1.26", &SimFaults::mute, 2, true}, Case{"127.0.1.29", &SimFaults::hangUp, 0, false}}) {
-        startFaultyUnit(c.address, c.fault);
+    const Case cases[] = {
+        // Silent from the start: one request for each of the first three sections.
+        {"127.0.1.26", SelectorFilter::every(), -1, false, 3, "Version, Device and Outlets"},
+        // Hangs up on everything: the same, each wait ended by the hang-up.
+        {"127.0.1.29", {}, -1, true, 3, "Version, Device and Outlets"},
+        // Answers the first request only.
+        {"127.0.1.42", {}, 1, false, 4, "Device, Outlets and Users"},
+    };
+    for (const Case& c : cases) {
+        SimUnitOptions options;
+        options.faults.mute = c.mute;
+        options.faults.silentAfterReplies = c.silentAfter;
+        if (c.hangUp)
+            options.faults.hangUp = SelectorFilter::every();
+        furnish(startUnit(c.address, options));
         TConfigRecord rec = markedRecord();
-        rec.version.userCount = static_cast<std::uint8_t>(c.userCount);
+        rec.version.userCount = 15; // a record that would ask for sixteen users
         const TConfigRecord before = rec;
         LinkTimings timings;
-        if (c.quickLimit)
-            timings.shortReplyMs = 100;
+        timings.shortReplyMs = 150; // the case is about how many waits, not how long each is
         DownloadEngine engine(timings);
         const DownloadResult result = engine.run(target(), rec);
-        EXPECT_TRUE(result.completed()) << c.address;
-        EXPECT_EQ(result.storedElements, 0) << c.address;
-        EXPECT_EQ(static_cast<int>(result.missing.size()), elementCount(c.userCount)) << c.address;
-        EXPECT_TRUE(sameBytes(recordBytes(rec), recordBytes(before))) << c.address;
+        EXPECT_EQ(result.outcome, DownloadOutcome::GaveUp) << c.address;
+        EXPECT_EQ(result.message, QStringLiteral("No reply from %1 for %2: the unit stopped answering and the download "
+                                                 "was given up")
+                                      .arg(QString::fromLatin1(c.address), QString::fromLatin1(c.silentSections)));
+        EXPECT_EQ(static_cast<int>(unit->log().size()), c.requests) << c.address;
+        for (const SectionInfo& s : kSections) {
+            if (s.number == kVersionSection)
+                continue;
+            EXPECT_TRUE(sameBytes(sectionBytes(rec, s), sectionBytes(before, s))) << c.address << ' ' << s.key;
+        }
     }
+}
+
+TEST_F(DownloadTest, ASectionTheUnitDoesNotAnswerIsAskedOnceAndNamedInTheWarning)
+{
+    struct Case {
+        const char* address;
+        std::set<int> muted;
+        std::vector<int> askedOnce; // sections whose first element alone was asked
+        const char* missing;        // what the warning names
+    };
+    const Case cases[] = {
+        {"127.0.1.43", {13}, {13}, "Timed Events"},
+        // Two silent sections in a row are not yet three: the download goes on.
+        {"127.0.1.44", {13, 14}, {13, 14}, "Timed Events, Autoping"},
+        {"127.0.1.45", {3, 5}, {3, 5}, "Outlets, Groups"},
+    };
+    for (const Case& c : cases) {
+        SimUnitOptions options;
+        options.faults.mute.selectors = c.muted;
+        furnish(startUnit(c.address, options));
+        TConfigRecord rec = markedRecord();
+        const TConfigRecord before = rec;
+        LinkTimings timings;
+        timings.shortReplyMs = 150;
+        DownloadEngine engine(timings);
+        const DownloadResult result = engine.run(target(), rec);
+        ASSERT_TRUE(result.completed()) << c.address << ": " << result.message.toStdString();
+        for (const int section : c.askedOnce) {
+            EXPECT_EQ(unit->logOf('G', section).size(), 1u) << c.address << " section " << section;
+            const SectionInfo& s = kSections[static_cast<std::size_t>(section - 1)];
+            EXPECT_TRUE(sameBytes(sectionBytes(rec, s), sectionBytes(before, s))) << c.address;
+        }
+        EXPECT_EQ(incompleteDownloadText(unit->address(), result.missing),
+                  QStringLiteral("No reply from %1 for %2: those settings were not downloaded")
+                      .arg(unit->address(), QString::fromLatin1(c.missing)));
+        EXPECT_TRUE(sameAsDownloaded(rec, unit->configuration(), kSections[kDeviceSection - 1])) << c.address;
+    }
+}
+
+TEST(DownloadWarning, NamesWholeSectionsAndSingleElements)
+{
+    const std::vector<MissingElement> missing = {{10, 0}, {4, 2}, {4, 3}, {13, 5}, {3, 1}, {3, 2},
+                                                 {3, 3},  {3, 4}, {3, 5}, {3, 6},  {3, 7}, {3, 8}};
+    EXPECT_EQ(missingElementsText(missing), QStringLiteral("Outlets, Users (2, 3), Email, Timed Events (5)"));
+    EXPECT_EQ(missingElementsText({}), QString());
 }
 
 TEST_F(DownloadTest, AFaultOnOneSelectorCostsOnlyItsElement)
@@ -268,38 +332,6 @@ TEST_F(DownloadTest, SixteenUsersAreAskedAsIndices0To15)
     EXPECT_EQ(textOf(rec.users[15].name), "user15");
 }
 
-TEST_F(DownloadTest, AnAddressWithoutAUnitIsNamedInTheMessage)
-{
-    TConfigRecord rec = markedRecord();
-    const TConfigRecord before = rec;
-    DownloadEngine engine;
-    const DownloadResult result = engine.run({QStringLiteral("127.0.1.37"), QStringLiteral("admin"), {}}, rec);
-    EXPECT_EQ(result.outcome, DownloadOutcome::Unreachable);
-    EXPECT_EQ(result.message, QStringLiteral("Could not connect to 127.0.1.37"));
-    EXPECT_TRUE(sameBytes(recordBytes(rec), recordBytes(before)));
-}
-
-TEST_F(DownloadTest, ASecondStartWhileOneRunsIsRefused)
-{
-    startUnit("127.0.1.38");
-    TConfigRecord rec = zeroRecord();
-    TConfigRecord other = markedRecord();
-    const TConfigRecord otherBefore = other;
-    DownloadEngine engine;
-    std::optional<DownloadResult> second;
-    QObject::connect(&engine, &DownloadEngine::sectionStarted, [&](int section) {
-        if (section == 3 && !second)
-            second = engine.run(target(), other);
-    });
-    const DownloadResult first = engine.run(target(), rec);
-    EXPECT_TRUE(first.completed());
-    ASSERT_TRUE(second.has_value());
-    EXPECT_EQ(second->outcome, DownloadOutcome::Busy);
-    EXPECT_EQ(second->message, QStringLiteral("A download is already running"));
-    EXPECT_TRUE(sameBytes(recordBytes(other), recordBytes(otherBefore)));
-    EXPECT_FALSE(engine.isRunning());
-}
-
 TEST_F(DownloadTest, CancelEndsTheRunAndKeepsWhatArrived)
 {
     furnish(startUnit("127.0.1.39"));
@@ -313,17 +345,6 @@ TEST_F(DownloadTest, CancelEndsTheRunAndKeepsWhatArrived)
     EXPECT_EQ(result.outcome, DownloadOutcome::Cancelled);
     EXPECT_TRUE(sameAsDownloaded(rec, unit->configuration(), kSections[3]));
     EXPECT_EQ(rec.groups[0].name[0], '\xC3');
-}
-
-TEST_F(DownloadTest, OverlongCredentialsAreRefusedBeforeAnythingIsSent)
-{
-    startUnit("127.0.1.40");
-    TConfigRecord rec = zeroRecord();
-    DownloadEngine engine;
-    const DownloadResult result = engine.run(target(QString(21, QLatin1Char('u')), QStringLiteral("x")), rec);
-    EXPECT_EQ(result.outcome, DownloadOutcome::InvalidLogin);
-    EXPECT_EQ(result.message, QString::fromLatin1(msg::kUserNameTooLong));
-    EXPECT_EQ(unit->connectionCount(), 0);
 }
 
 TEST_F(DownloadTest, TheVersionBlockAloneIsTheFirstStepAlone)

@@ -4,6 +4,7 @@
 #include "protocol/status_reply.h"
 #include "protocol/unit_messages.h"
 #include "sim/sim_options.h"
+#include "link_waits.h"
 #include "sim_fixture.h"
 
 #include <gtest/gtest.h>
@@ -82,9 +83,8 @@ protected:
     LinkReply ask(const TRequestBlock& block, std::size_t plainLength, std::size_t expected)
     {
         UnitLink link;
-        EXPECT_TRUE(link.open(unit->address()));
-        EXPECT_TRUE(link.send(block, plainLength));
-        return link.waitForReply(expected, kShortReplyMs);
+        EXPECT_TRUE(test::openAndWait(link, unit->address()));
+        return test::exchangeAndWait(link, block, plainLength, {expected, kShortReplyMs, 0});
     }
 
     static TStatusReply asStatus(const LinkReply& reply)
@@ -117,18 +117,25 @@ TEST_F(SimulatedUnitTest, ItStartsWithTheFactoryDefaultsOfItsModel)
 
 TEST_F(SimulatedUnitTest, TwoUnitsOnTwoAddressesAreIndependent)
 {
-    SimulatedUnit first(SimUnitOptions{QStringLiteral("127.0.1.91"), 0, QStringLiteral("One"), {}, {}, {}});
-    SimulatedUnit second(SimUnitOptions{QStringLiteral("127.0.1.92"), 2, QStringLiteral("Two"), {}, {}, {}});
+    const auto options = [](const char* address, int model, const char* name) {
+        SimUnitOptions o;
+        o.address = QString::fromLatin1(address);
+        o.model = model;
+        o.name = QString::fromLatin1(name);
+        return o;
+    };
+    SimulatedUnit first(options("127.0.1.91", 0, "One"));
+    SimulatedUnit second(options("127.0.1.92", 2, "Two"));
     ASSERT_TRUE(first.start()) << first.errorText().toStdString();
     ASSERT_TRUE(second.start()) << second.errorText().toStdString();
-    SimulatedUnit clash(SimUnitOptions{QStringLiteral("127.0.1.91"), 0, {}, {}, {}, {}});
+    SimulatedUnit clash(options("127.0.1.91", 0, ""));
     EXPECT_FALSE(clash.start());
     EXPECT_TRUE(clash.errorText().contains(QStringLiteral("127.0.1.91")));
 
     UnitLink link;
-    ASSERT_TRUE(link.open(QStringLiteral("127.0.1.92")));
-    ASSERT_TRUE(link.send(makeRequest(kCommandControl, "admin", "kelpo", 1), 45));
-    const TStatusReply s = asStatus(link.waitForReply(kStatusReplyLength, kShortReplyMs));
+    ASSERT_TRUE(test::openAndWait(link, QStringLiteral("127.0.1.92")));
+    const TStatusReply s = asStatus(test::exchangeAndWait(link, makeRequest(kCommandControl, "admin", "kelpo", 1), 45,
+                                                          {kStatusReplyLength, kShortReplyMs, 0}));
     EXPECT_EQ(textOf(s.unitName), "Two");
     EXPECT_TRUE(first.log().empty());
     EXPECT_EQ(second.log().size(), 1u);

@@ -2,6 +2,7 @@
 // 2-byte status, late, too long or not at all.
 #include "protocol/unit_link.h"
 #include "protocol/unit_messages.h"
+#include "link_waits.h"
 #include "scripted_peer.h"
 
 #include <QElapsedTimer>
@@ -89,7 +90,13 @@ protected:
         host = QString::fromLatin1(address);
         peer = std::make_unique<ScriptedPeer>(host);
         peer->script = std::move(script);
-        ASSERT_TRUE(link.open(host)) << link.errorText().toStdString();
+        ASSERT_TRUE(test::openAndWait(link, host)) << link.errorText().toStdString();
+    }
+
+    // One exchange with the peer, waited for.
+    LinkReply ask(std::size_t expected, int limitMs, std::size_t plainLength = 45)
+    {
+        return test::exchangeAndWait(link, sampleBlock(), plainLength, {expected, limitMs, 0});
     }
 
     QString host;
@@ -108,12 +115,10 @@ TEST_F(UnitLinkTest, SendsTheRoundedLengthEncipheredWithZeroPadding)
         std::size_t plain, wire;
     };
     for (const Case c : {Case{45, 48}, Case{48, 48}, Case{49, 64}, Case{59, 64}, Case{541, 544}}) {
-        peer->received.clear();
-        peer->received.append(QByteArray());
-        ASSERT_TRUE(link.send(block, c.plain));
-        for (int i = 0; i < 50 && peer->received.value(0).size() < static_cast<qsizetype>(c.wire); ++i)
-            test::runEventsFor(10);
-        const QByteArray wire = peer->received.value(0);
+        // The peer stays silent: each exchange ends at its limit, and the next goes over a new connection.
+        const LinkReply none = test::exchangeAndWait(link, block, c.plain, {16, 100, 0});
+        EXPECT_EQ(none.end, ReplyEnd::TimedOut);
+        const QByteArray wire = peer->received.last();
         ASSERT_EQ(wire.size(), static_cast<qsizetype>(c.wire)) << c.plain;
         const QByteArray plain = ScriptedPeer::decipher(wire);
         EXPECT_EQ(std::memcmp(plain.constData(), &block, c.plain), 0) << c.plain;
@@ -128,8 +133,7 @@ TEST_F(UnitLinkTest, GathersAReplySplitIntoPieces)
     start("127.0.1.2", [&](QTcpSocket* c, const QByteArray&) {
         ScriptedPeer::writePieces(c, {reply.left(5), reply.mid(5, 20), reply.mid(25)}, 20);
     });
-    ASSERT_TRUE(link.send(sampleBlock(), 45));
-    const LinkReply r = link.waitForReply(48, kShortReplyMs);
+    const LinkReply r = ask(48, kShortReplyMs);
     EXPECT_EQ(r.end, ReplyEnd::Complete);
     EXPECT_EQ(r.bytes, reply);
 }
@@ -140,8 +144,7 @@ TEST_F(UnitLinkTest, ASplitReplyWhoseFirstPieceIsTwoBytesIsNotTakenForAStatus)
     start("127.0.1.3", [&](QTcpSocket* c, const QByteArray&) {
         ScriptedPeer::writePieces(c, {reply.left(2), reply.mid(2)}, kStatusSettleMs / 3);
     });
-    ASSERT_TRUE(link.send(sampleBlock(), 45));
-    const LinkReply r = link.waitForReply(16, kShortReplyMs);
+    const LinkReply r = ask(16, kShortReplyMs);
     EXPECT_EQ(r.end, ReplyEnd::Complete);
     EXPECT_EQ(r.bytes, reply);
 }
@@ -149,9 +152,8 @@ TEST_F(UnitLinkTest, ASplitReplyWhoseFirstPieceIsTwoBytesIsNotTakenForAStatus)
 TEST_F(UnitLinkTest, TwoBytesFollowedByQuietAreAStatusReply)
 {
     start("127.0.1.4", [](QTcpSocket* c, const QByteArray&) { c->write(QByteArray("\x02\x00", 2)); });
-    ASSERT_TRUE(link.send(sampleBlock(), 45));
     const int farLimit = 10 * kLongReplyMs;
-    const LinkReply r = link.waitForReply(16, farLimit);
+    const LinkReply r = ask(16, farLimit);
     EXPECT_EQ(r.end, ReplyEnd::Status);
     EXPECT_EQ(r.bytes, QByteArray("\x02\x00", 2));
     EXPECT_LT(r.elapsedMs, farLimit) << "the settle time, not the reply limit, decides a status";
@@ -160,8 +162,7 @@ TEST_F(UnitLinkTest, TwoBytesFollowedByQuietAreAStatusReply)
 TEST_F(UnitLinkTest, NoReplyEndsAtTheLimit)
 {
     start("127.0.1.5");
-    ASSERT_TRUE(link.send(sampleBlock(), 45));
-    const LinkReply r = link.waitForReply(16, kShortReplyMs);
+    const LinkReply r = ask(16, kShortReplyMs);
     EXPECT_EQ(r.end, ReplyEnd::TimedOut);
     EXPECT_FALSE(r.arrived());
     EXPECT_GE(r.elapsedMs, kShortReplyMs);
@@ -170,9 +171,8 @@ TEST_F(UnitLinkTest, NoReplyEndsAtTheLimit)
 TEST_F(UnitLinkTest, AHangUpEndsTheWaitEarly)
 {
     start("127.0.1.6", [](QTcpSocket* c, const QByteArray&) { c->disconnectFromHost(); });
-    ASSERT_TRUE(link.send(sampleBlock(), 45));
     const int farLimit = 10 * kLongReplyMs;
-    const LinkReply r = link.waitForReply(16, farLimit);
+    const LinkReply r = ask(16, farLimit);
     EXPECT_EQ(r.end, ReplyEnd::Closed);
     EXPECT_FALSE(r.arrived());
     EXPECT_LT(r.elapsedMs, farLimit) << "the hang-up, not the reply limit, ends the wait";
@@ -182,18 +182,21 @@ TEST_F(UnitLinkTest, SurplusBytesOfAnOverlongReplyNeverReachTheNextReply)
 {
     int asked = 0;
     start("127.0.1.7", [&](QTcpSocket* c, const QByteArray& all) {
-        if (all.size() / 48 <= asked)
+        if (all.size() % 48 != 0)
             return;
         ++asked;
-        c->write(asked == 1 ? pattern(16, 'a') + pattern(16, 'x') : pattern(16, 'A'));
+        if (asked == 1) { // an over-long reply whose stray bytes come a little later
+            c->write(pattern(16, 'a') + pattern(4, 'x'));
+            QTimer::singleShot(30, c, [c] { c->write(pattern(12, 'y')); });
+        } else {
+            c->write(pattern(16, 'A'));
+        }
     });
-    ASSERT_TRUE(link.send(sampleBlock(), 45));
-    EXPECT_EQ(link.waitForReply(16, kShortReplyMs).bytes, pattern(16, 'a'));
-    test::runEventsFor(20); // the surplus is surely in
-    ASSERT_TRUE(link.send(sampleBlock(), 45));
-    const LinkReply second = link.waitForReply(16, kShortReplyMs);
+    EXPECT_EQ(ask(16, kShortReplyMs).bytes, pattern(16, 'a'));
+    const LinkReply second = ask(16, kShortReplyMs);
     EXPECT_EQ(second.end, ReplyEnd::Complete);
     EXPECT_EQ(second.bytes, pattern(16, 'A'));
+    EXPECT_EQ(peer->connections.size(), 2) << "the request after an over-long reply goes over a fresh connection";
 }
 
 TEST_F(UnitLinkTest, ALateReplyNeverAnswersTheNextRequest)
@@ -203,30 +206,50 @@ TEST_F(UnitLinkTest, ALateReplyNeverAnswersTheNextRequest)
         const char tag = static_cast<char>('a' + all.size() / 48);
         QTimer::singleShot(300, c, [c, tag] { c->write(QByteArray(16, tag)); });
     });
-    ASSERT_TRUE(link.send(sampleBlock(), 45));
-    EXPECT_EQ(link.waitForReply(16, 100).end, ReplyEnd::TimedOut);
-    ASSERT_TRUE(link.send(sampleBlock(), 45));
-    const LinkReply second = link.waitForReply(16, kShortReplyMs);
+    EXPECT_EQ(ask(16, 100).end, ReplyEnd::TimedOut);
+    const LinkReply second = ask(16, kShortReplyMs);
     EXPECT_EQ(peer->connections.size(), 2) << "the request after a time-out goes over a fresh connection";
     ASSERT_EQ(second.end, ReplyEnd::Complete);
     EXPECT_EQ(second.bytes, QByteArray(16, 'b')) << "the answer to the second request, from its own connection";
 }
 
-TEST_F(UnitLinkTest, ASendAfterCloseFailsAndSendOfABadLengthThrows)
+TEST_F(UnitLinkTest, AnExchangeAfterCloseFailsAndOneOfABadLengthThrows)
 {
     start("127.0.1.9");
-    EXPECT_THROW(link.send(sampleBlock(), 44), std::invalid_argument);
-    EXPECT_THROW(link.send(sampleBlock(), kRequestBlockSize + 1), std::invalid_argument);
+    EXPECT_THROW(link.exchange(sampleBlock(), 44, {}), std::invalid_argument);
+    EXPECT_THROW(link.exchange(sampleBlock(), kRequestBlockSize + 1, {}), std::invalid_argument);
     link.close();
     EXPECT_FALSE(link.isOpen());
-    EXPECT_FALSE(link.send(sampleBlock(), 45));
-    EXPECT_EQ(link.waitForReply(16, kShortReplyMs).end, ReplyEnd::Closed);
+    EXPECT_EQ(ask(16, kShortReplyMs).end, ReplyEnd::Closed);
+    EXPECT_EQ(peer->connections.size(), 1) << "a closed link does not connect again";
+}
+
+TEST_F(UnitLinkTest, RepliesComeFromTheEventLoopAndACloseDropsTheOneUnderWay)
+{
+    start("127.0.1.12", [](QTcpSocket* c, const QByteArray&) { c->write(QByteArray(16, 'r')); });
+    int replies = 0;
+    QObject::connect(&link, &UnitLink::replied, [&](const LinkReply&) { ++replies; });
+    link.exchange(sampleBlock(), 45, {16, kShortReplyMs, 0});
+    EXPECT_EQ(replies, 0) << "never from inside the call";
+    EXPECT_THROW(link.exchange(sampleBlock(), 45, {}), std::logic_error) << "one exchange at a time";
+    link.close();
+    test::runEventsFor(100);
+    EXPECT_EQ(replies, 0) << "nothing is reported for an exchange that close() dropped";
+}
+
+TEST_F(UnitLinkTest, TheQuietTimeEndsAReplyThatStopsShort)
+{
+    start("127.0.1.13", [](QTcpSocket* c, const QByteArray&) { c->write(QByteArray(40, 'q')); });
+    const LinkReply r = test::exchangeAndWait(link, sampleBlock(), 45, {255, 10 * kLongReplyMs, 100});
+    EXPECT_EQ(r.end, ReplyEnd::Quiet);
+    EXPECT_EQ(r.bytes, QByteArray(40, 'q'));
+    EXPECT_LT(r.elapsedMs, 10 * kLongReplyMs);
 }
 
 TEST(UnitLinkOpen, AnAddressWithoutAUnitIsReportedByName)
 {
     UnitLink link;
-    EXPECT_FALSE(link.open(QStringLiteral("127.0.1.10")));
+    EXPECT_FALSE(test::openAndWait(link, QStringLiteral("127.0.1.10")));
     EXPECT_EQ(link.errorText(), QStringLiteral("Could not connect to 127.0.1.10"));
     EXPECT_FALSE(link.isOpen());
 }
@@ -256,7 +279,7 @@ TEST(UnitLinkOpen, AConnectionThatIsNeverAcceptedEndsAtTheConnectLimit)
     UnitLink link;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(link.open(QStringLiteral("127.0.1.11")));
+    EXPECT_FALSE(test::openAndWait(link, QStringLiteral("127.0.1.11")));
     EXPECT_GE(clock.elapsed(), kConnectWaitMs);
     EXPECT_EQ(link.errorText(), QStringLiteral("Could not connect to 127.0.1.11"));
     ::close(fd);

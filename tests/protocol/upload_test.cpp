@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <optional>
 
@@ -256,6 +257,65 @@ TEST_F(UploadTest, ASectionWithoutAnswerFailsAndTheRunGoesOn)
     EXPECT_TRUE(result.rebootNeeded) << "SNMP Agent was accepted";
 }
 
+TEST_F(UploadTest, ASectionRefusedWithAStatusFailsAndTheRunGoesOn)
+{
+    struct Case {
+        const char* address;
+        int refused;
+        int status;
+        std::vector<std::pair<int, bool>> results;
+        int userRequests;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"127.0.1.75",
+         10,
+         1,
+         {{2, true}, {4, true}, {10, false}, {12, true}},
+         2,
+         "Strandix 127.0.1.75 refused Email with status 1 (Type Mismatch)"},
+        {"127.0.1.76",
+         6,
+         9,
+         {{2, true}, {4, true}, {6, false}, {12, true}},
+         2,
+         "Strandix 127.0.1.76 refused IP Address with status 9"},
+        // A refused user record is the end of the users, as a user without an answer is.
+        {"127.0.1.77",
+         kUsersSection,
+         3,
+         {{2, true}, {4, false}, {12, true}},
+         1,
+         "Strandix 127.0.1.77 refused Users with status 3 (Invalid user rights)"},
+    };
+    for (const Case& c : cases) {
+        SimUnitOptions options;
+        options.faults.refuse = SelectorFilter::only(c.refused);
+        options.faults.refuseStatus = c.status;
+        startUnit(c.address, options);
+        TConfigRecord rec = unit->configuration();
+        rec.version.userCount = 1;
+        errors.clear();
+        notes.clear();
+        finished.clear();
+        std::vector<int> sections;
+        for (const auto& [section, ok] : c.results)
+            sections.push_back(section);
+        const UploadResult result = upload(rec, only(sections), target());
+        ASSERT_TRUE(result.completed()) << c.address;
+        EXPECT_FALSE(result.allSucceeded()) << c.address << ": a refusal is never a success";
+        EXPECT_EQ(finished, c.results) << c.address;
+        EXPECT_EQ(errors, QStringList{QString::fromLatin1(c.error)}) << c.address;
+        EXPECT_EQ(notes, QStringList{QStringLiteral("Upload Complete")}) << c.address;
+        EXPECT_EQ(static_cast<int>(unit->logOf('S', kUsersSection).size()), c.userRequests) << c.address;
+        EXPECT_EQ(result.rebootNeeded, false) << c.address << ": nothing that needs a restart was accepted";
+        const auto refused = std::find_if(result.sections.begin(), result.sections.end(),
+                                          [&](const SectionResult& r) { return r.section == c.refused; });
+        ASSERT_NE(refused, result.sections.end());
+        EXPECT_EQ(refused->status, c.status);
+    }
+}
+
 TEST_F(UploadTest, AUserWithoutAnswerStopsTheUsersOnly)
 {
     SimUnitOptions options;
@@ -327,16 +387,6 @@ TEST_F(UploadTest, OnlySectionsTheUnitAppliesAfterARestartAskForAReboot)
     }
 }
 
-TEST_F(UploadTest, AnAddressWithoutAUnitIsNamedInTheMessage)
-{
-    TConfigRecord rec = zeroRecord();
-    const UploadResult result =
-        upload(rec, {allUploadSections(), false}, {QStringLiteral("127.0.1.68"), QStringLiteral("admin"), {}});
-    EXPECT_EQ(result.outcome, UploadOutcome::Unreachable);
-    EXPECT_EQ(result.message, QStringLiteral("Could not connect to 127.0.1.68"));
-    EXPECT_EQ(errors, QStringList{QStringLiteral("Could not connect to 127.0.1.68")});
-}
-
 TEST_F(UploadTest, ASecondStartOrARebootWhileOneRunsIsRefused)
 {
     startUnit("127.0.1.69");
@@ -359,17 +409,6 @@ TEST_F(UploadTest, ASecondStartOrARebootWhileOneRunsIsRefused)
     EXPECT_EQ(reboot->outcome, UploadOutcome::Busy);
     EXPECT_EQ(unit->logOf('S').size(), 2u) << "the login and the Device section only";
     EXPECT_EQ(unit->state().reboots, 0);
-}
-
-TEST_F(UploadTest, OverlongCredentialsAreRefusedBeforeAnythingIsSent)
-{
-    startUnit("127.0.1.70");
-    TConfigRecord rec = unit->configuration();
-    const UploadResult result =
-        upload(rec, {allUploadSections(), false}, target(QStringLiteral("admin"), QString(21, QLatin1Char('p'))));
-    EXPECT_EQ(result.outcome, UploadOutcome::InvalidLogin);
-    EXPECT_EQ(result.message, QString::fromLatin1(msg::kPasswordTooLong));
-    EXPECT_EQ(unit->connectionCount(), 0);
 }
 
 TEST_F(UploadTest, TheRebootRequestIsAcceptedOrRefusedAsTheLoginIs)

@@ -142,13 +142,15 @@ TEST(ConfigJson, ForeignBytesStayInsideTheirFieldsAndJsonStaysValid)
     TConfigRecord rec = test::patternRecord(1);
     std::memset(rec.device.deviceName, 'x', sizeof rec.device.deviceName); // no terminator at all
     rec.device.cycleTime = 'y';
-    rec.users[0].name[0] = '\xE9';
+    rec.users[0].name[0] = '\xE9'; // not UTF-8: a byte of another encoding
     rec.users[0].name[1] = '\0';
+    setText(rec.users[1].name, "M\xC3\xBCller"); // "Müller" as UTF-8
     rec.device.mainAHighAlarm = std::numeric_limits<float>::quiet_NaN();
     rec.device.mainBHighAlarm = -std::numeric_limits<float>::infinity();
     const QJsonObject json = configToJson(rec);
     EXPECT_EQ(json["device"]["deviceName"].toString(), QString(21, QLatin1Char('x')));
-    EXPECT_EQ(json["users"][0]["name"].toString(), QStringLiteral("\u00e9"));
+    EXPECT_EQ(json["users"][0]["name"].toString(), QString(QChar::ReplacementCharacter));
+    EXPECT_EQ(json["users"][1]["name"].toString(), QStringLiteral("M\u00fcller"));
     EXPECT_TRUE(json["device"]["mainAHighAlarm"].isNull());
     EXPECT_TRUE(json["device"]["mainBHighAlarm"].isNull());
     QJsonParseError error{};

@@ -37,7 +37,7 @@ EntryBytes makeEntry(int n, std::uint8_t keySeed)
     return e;
 }
 
-EntryKey keyFrom(std::uint8_t keySeed)
+UnitKey keyFrom(std::uint8_t keySeed)
 {
     return entryKey(makeEntry(0, keySeed));
 }

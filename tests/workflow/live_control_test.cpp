@@ -1,16 +1,18 @@
-// ControlSession against simulated units and scripted peers on 127.0.3.x: the exchange and its stages, the bytes
-// of each request, every way an exchange fails, the busy refusal, the device-list rule with and without the
-// session-origin marker, the decision to poll again, and the energy reset followed by a query.
+// LiveControl (and the ControlSession under it) against simulated units and scripted peers on 127.0.3.x: the
+// exchange and its stages, the bytes of each request, every way an exchange fails, the busy refusal, the
+// device-list rule with and without the session-origin marker, the decision to poll again, and the energy reset
+// followed by a query.
 #include "model/text_field.h"
-#include "protocol/control_session.h"
-#include "scripted_peer.h"
-#include "sim_fixture.h"
+#include "protocol/scripted_peer.h"
+#include "protocol/sim_fixture.h"
+#include "workflow/live_control.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -30,7 +32,7 @@ ControlTimings quickTimings()
     return t;
 }
 
-class ControlSessionTest : public SimUnitTest {
+class LiveControlTest : public SimUnitTest {
 protected:
     void SetUp() override
     {
@@ -39,18 +41,22 @@ protected:
         ASSERT_TRUE(list->LoadDeviceList());
     }
 
-    // A session that records what it signals.
-    std::unique_ptr<ControlSession> makeSession(const ControlTimings& timings = {})
+    // A live control on the test's list that records what it signals.
+    std::unique_ptr<LiveControl> makeSession(const ControlTimings& timings = {})
     {
-        auto s = std::make_unique<ControlSession>(timings);
-        s->setDeviceList(list.get());
-        QObject::connect(s.get(), &ControlSession::stageChanged,
+        auto s = std::make_unique<LiveControl>(list.get(), timings);
+        QObject::connect(s.get(), &LiveControl::stageChanged,
                          [this](ExchangeStage, const QString& text) { stages << text; });
-        QObject::connect(s.get(), &ControlSession::errorMessage, [this](const QString& m) { errors << m; });
-        QObject::connect(s.get(), &ControlSession::statusApplied,
-                         [this](const ControlResult& r) { applied.push_back(r); });
+        QObject::connect(s.get(), &LiveControl::finished, [this](const LiveResult& r) {
+            ended.push_back(r);
+            if (!r.applied())
+                errors << r.control.message;
+        });
+        QObject::connect(s.get(), &LiveControl::statusApplied, [this](const LiveResult& r) { applied.push_back(r); });
         return s;
     }
+
+    static constexpr LiveOptions kFromPanel{RequestOrigin::ControlPanel, std::nullopt};
 
     static UnitTarget at(const char* host)
     {
@@ -62,25 +68,26 @@ protected:
     std::unique_ptr<DeviceListStore> list;
     QStringList stages;
     QStringList errors;
-    std::vector<ControlResult> applied;
+    std::vector<LiveResult> applied;
+    std::vector<LiveResult> ended;
 };
 
-TEST_F(ControlSessionTest, AQueryShowsEveryStageAndAppliesTheReply)
+TEST_F(LiveControlTest, AQueryShowsEveryStageAndAppliesTheReply)
 {
     SimUnitOptions options;
     options.name = QStringLiteral("Closet");
     startUnit("127.0.3.1", options);
     auto session = makeSession();
     std::vector<bool> connection;
-    QObject::connect(session.get(), &ControlSession::connectionChanged, [&](bool up) { connection.push_back(up); });
+    QObject::connect(session.get(), &LiveControl::connectionChanged, [&](bool up) { connection.push_back(up); });
 
-    const ControlResult r = session->query(target());
-    ASSERT_TRUE(r.applied()) << r.message.toStdString();
+    const LiveResult r = session->run(target(), {});
+    ASSERT_TRUE(r.applied()) << r.control.message.toStdString();
     EXPECT_EQ(stages, (QStringList{QStringLiteral("Connecting"), QStringLiteral("Connected"),
                                    QStringLiteral("Sening Data"), QStringLiteral("Waiting for response"), QString()}));
     EXPECT_EQ(connection, (std::vector<bool>{true, false}));
-    EXPECT_EQ(r.replyBytes, 255);
-    EXPECT_EQ(r.status.unitName, QStringLiteral("Closet"));
+    EXPECT_EQ(r.control.replyBytes, 255);
+    EXPECT_EQ(r.control.status.unitName, QStringLiteral("Closet"));
     EXPECT_TRUE(session->panel().visible);
     EXPECT_EQ(session->panel().outlets[0].checkBoxCaption, QStringLiteral("Outlet1"));
     EXPECT_EQ(session->panel().readings.current1Caption, QStringLiteral("Current (A)"));
@@ -96,35 +103,35 @@ TEST_F(ControlSessionTest, AQueryShowsEveryStageAndAppliesTheReply)
     EXPECT_FALSE(session->isRunning());
 }
 
-TEST_F(ControlSessionTest, EachExchangeHasAConnectionOfItsOwn)
+TEST_F(LiveControlTest, EachExchangeHasAConnectionOfItsOwn)
 {
     startUnit("127.0.3.2");
     auto session = makeSession();
-    ASSERT_TRUE(session->query(target()).applied());
-    ASSERT_TRUE(session->query(target()).applied());
+    ASSERT_TRUE(session->run(target(), {}).applied());
+    ASSERT_TRUE(session->run(target(), {}).applied());
     EXPECT_EQ(unit->connectionCount(), 2);
     EXPECT_EQ(unit->log()[1].connection, 2);
 }
 
-TEST_F(ControlSessionTest, OnOffAndCycleSendMaskDelayAndCycleTime)
+TEST_F(LiveControlTest, OnOffAndCycleSendMaskDelayAndCycleTime)
 {
     startUnit("127.0.3.3");
     auto session = makeSession();
-    const ControlResult on = session->switchOutlets(target(), SwitchAction::On, {129, 30, 7});
-    ASSERT_TRUE(on.applied()) << on.message.toStdString();
+    const LiveResult on = session->run(target(), {ControlOperation::On, {129, 30, 7}});
+    ASSERT_TRUE(on.applied()) << on.control.message.toStdString();
     EXPECT_EQ(on.refreshIntervalMs, 30000);
-    EXPECT_EQ(on.status.outlets[0].state, kOutletPendOn);
-    EXPECT_EQ(on.status.outlets[7].state, kOutletPendOn);
-    EXPECT_EQ(on.status.outlets[1].state, kOutletOff);
+    EXPECT_EQ(on.control.status.outlets[0].state, kOutletPendOn);
+    EXPECT_EQ(on.control.status.outlets[7].state, kOutletPendOn);
+    EXPECT_EQ(on.control.status.outlets[1].state, kOutletOff);
     EXPECT_TRUE(on.pollAgain);
 
-    const ControlResult off = session->switchOutlets(target(), SwitchAction::Off, {0, 5, 9});
+    const LiveResult off = session->run(target(), {ControlOperation::Off, {0, 5, 9}});
     ASSERT_TRUE(off.applied());
     EXPECT_EQ(off.refreshIntervalMs, 30000) << "Off leaves the interval";
 
-    const ControlResult cycle = session->switchOutlets(target(), SwitchAction::Cycle, {0x04, 0, 99});
+    const LiveResult cycle = session->run(target(), {ControlOperation::Cycle, {0x04, 0, 99}});
     ASSERT_TRUE(cycle.applied());
-    EXPECT_EQ(cycle.status.outlets[2].state, kOutletCycle);
+    EXPECT_EQ(cycle.control.status.outlets[2].state, kOutletCycle);
     EXPECT_EQ(session->refreshIntervalMs(), 1000);
 
     const auto requests = unit->logOf(kCommandControl);
@@ -143,55 +150,55 @@ TEST_F(ControlSessionTest, OnOffAndCycleSendMaskDelayAndCycleTime)
     }
 }
 
-TEST_F(ControlSessionTest, PollingFollowsAnOutletFromPendOnToOn)
+TEST_F(LiveControlTest, PollingFollowsAnOutletFromPendOnToOn)
 {
     startUnit("127.0.3.18");
     auto session = makeSession();
     QElapsedTimer since;
     since.start();
-    const ControlResult on = session->switchOutlets(target(), SwitchAction::On, {0x02, 1, 5});
+    const LiveResult on = session->run(target(), {ControlOperation::On, {0x02, 1, 5}});
     ASSERT_TRUE(on.applied());
-    EXPECT_EQ(on.status.outlets[1].state, kOutletPendOn);
+    EXPECT_EQ(on.control.status.outlets[1].state, kOutletPendOn);
     ASSERT_TRUE(on.pollAgain);
     EXPECT_EQ(on.refreshIntervalMs, 1000);
     waitMoreThan(since, on.refreshIntervalMs);
-    const ControlResult later = session->query(target(), {RequestOrigin::ControlPanel, std::nullopt});
-    EXPECT_EQ(later.status.outlets[1].state, kOutletOn);
+    const LiveResult later = session->run(target(), {}, kFromPanel);
+    EXPECT_EQ(later.control.status.outlets[1].state, kOutletOn);
     EXPECT_FALSE(later.pollAgain) << "settled: the polling stops";
     EXPECT_EQ(session->panel().outlets[1].caption, QStringLiteral("On"));
     EXPECT_EQ(session->panel().outlets[1].colour, kColourLightGreen);
 }
 
-TEST_F(ControlSessionTest, BadDelayOrCycleTimeIsRefusedBeforeAnythingIsSent)
+TEST_F(LiveControlTest, BadDelayOrCycleTimeIsRefusedBeforeAnythingIsSent)
 {
     startUnit("127.0.3.4");
     auto session = makeSession();
-    const ControlResult zeroCycle = session->switchOutlets(target(), SwitchAction::Cycle, {1, 0, 0});
-    EXPECT_EQ(zeroCycle.outcome, ControlOutcome::InvalidInput);
-    EXPECT_EQ(zeroCycle.message, QStringLiteral("Value must be between 1 and 99"));
-    const ControlResult longDelay = session->switchOutlets(target(), SwitchAction::On, {1, 100, 5});
-    EXPECT_EQ(longDelay.message, QStringLiteral("A delay time (0-99) must be entered!"));
+    const LiveResult zeroCycle = session->run(target(), {ControlOperation::Cycle, {1, 0, 0}});
+    EXPECT_EQ(zeroCycle.control.outcome, ControlOutcome::InvalidInput);
+    EXPECT_EQ(zeroCycle.control.message, QStringLiteral("Value must be between 1 and 99"));
+    const LiveResult longDelay = session->run(target(), {ControlOperation::On, {1, 100, 5}});
+    EXPECT_EQ(longDelay.control.message, QStringLiteral("A delay time (0-99) must be entered!"));
     EXPECT_EQ(session->refreshIntervalMs(), 1000) << "a refused On leaves the interval";
     EXPECT_TRUE(unit->log().empty());
     EXPECT_TRUE(stages.isEmpty());
     EXPECT_EQ(errors.size(), 2);
 }
 
-TEST_F(ControlSessionTest, RefusedCredentialsKeepThePanelAsItWas)
+TEST_F(LiveControlTest, RefusedCredentialsKeepThePanelAsItWas)
 {
     SimUnitOptions options;
     options.name = QStringLiteral("First");
     startUnit("127.0.3.5", options);
     auto session = makeSession();
-    ASSERT_TRUE(session->query(target()).applied());
+    ASSERT_TRUE(session->run(target(), {}).applied());
     const ControlPanel before = session->panel();
     setText(unit->configuration().device.deviceName, "Renamed");
     unit->control().setPresentMask(0xFE);
 
-    const ControlResult r = session->query(target(QStringLiteral("admin"), QStringLiteral("wrong")));
-    EXPECT_EQ(r.outcome, ControlOutcome::Rejected);
+    const LiveResult r = session->run(target(QStringLiteral("admin"), QStringLiteral("wrong")), {});
+    EXPECT_EQ(r.control.outcome, ControlOutcome::Rejected);
     EXPECT_FALSE(r.applied());
-    EXPECT_EQ(r.message, QStringLiteral("Invalid User Name or Password"));
+    EXPECT_EQ(r.control.message, QStringLiteral("Invalid User Name or Password"));
     EXPECT_EQ(errors, QStringList{QStringLiteral("Invalid User Name or Password")});
     EXPECT_EQ(applied.size(), 1u) << "only the first reply was applied";
     EXPECT_TRUE(session->panel().outlets[0].shown);
@@ -199,7 +206,7 @@ TEST_F(ControlSessionTest, RefusedCredentialsKeepThePanelAsItWas)
     EXPECT_EQ(list->count(), 1) << "the first reply added the unit; the refused one changes nothing";
 }
 
-TEST_F(ControlSessionTest, AUnitThatNeverAnswersEndsTheExchangeAsAFailureThatNamesTheAddress)
+TEST_F(LiveControlTest, AUnitThatNeverAnswersEndsTheExchangeAsAFailureThatNamesTheAddress)
 {
     const struct {
         const char* address;
@@ -217,10 +224,10 @@ TEST_F(ControlSessionTest, AUnitThatNeverAnswersEndsTheExchangeAsAFailureThatNam
         applied.clear();
         startFaultyUnit(c.address, c.fault);
         auto session = makeSession(quickTimings());
-        const ControlResult r = session->query(target());
-        EXPECT_EQ(r.outcome, c.outcome) << c.address;
-        EXPECT_EQ(r.message, QString::fromLatin1(c.message));
-        EXPECT_EQ(errors, QStringList{r.message});
+        const LiveResult r = session->run(target(), {});
+        EXPECT_EQ(r.control.outcome, c.outcome) << c.address;
+        EXPECT_EQ(r.control.message, QString::fromLatin1(c.message));
+        EXPECT_EQ(errors, QStringList{r.control.message});
         ASSERT_FALSE(stages.isEmpty()) << c.address;
         EXPECT_EQ(stages.last(), QString()) << c.address << ": the status bar is cleared";
         EXPECT_FALSE(session->panel().visible) << c.address;
@@ -230,17 +237,17 @@ TEST_F(ControlSessionTest, AUnitThatNeverAnswersEndsTheExchangeAsAFailureThatNam
     }
 }
 
-TEST_F(ControlSessionTest, AnUnreachableUnitIsAFailureThatNamesTheHost)
+TEST_F(LiveControlTest, AnUnreachableUnitIsAFailureThatNamesTheHost)
 {
     auto session = makeSession(quickTimings());
-    const ControlResult r = session->query(at("127.0.3.250")); // nothing listens there
-    EXPECT_EQ(r.outcome, ControlOutcome::Unreachable);
+    const LiveResult r = session->run(at("127.0.3.250"), {}); // nothing listens there
+    EXPECT_EQ(r.control.outcome, ControlOutcome::Unreachable);
     EXPECT_FALSE(r.applied());
-    EXPECT_EQ(r.message, QStringLiteral("Could not connect to 127.0.3.250"));
+    EXPECT_EQ(r.control.message, QStringLiteral("Could not connect to 127.0.3.250"));
     EXPECT_EQ(stages, (QStringList{QStringLiteral("Connecting"), QString()}));
 }
 
-TEST_F(ControlSessionTest, InvalidTargetsAreRefusedBeforeConnecting)
+TEST_F(LiveControlTest, InvalidTargetsAreRefusedBeforeConnecting)
 {
     startUnit("127.0.3.8");
     auto session = makeSession();
@@ -255,43 +262,44 @@ TEST_F(ControlSessionTest, InvalidTargetsAreRefusedBeforeConnecting)
         {{QStringLiteral("127.0.3.8"), QStringLiteral("admin"), QString()}, "You must enter a user name and password"},
     };
     for (const Case& c : cases) {
-        const ControlResult r = session->query(c.target);
-        EXPECT_EQ(r.outcome, ControlOutcome::InvalidInput) << c.message;
-        EXPECT_EQ(r.message, QLatin1String(c.message));
-        EXPECT_EQ(session->resetEnergy(c.target).message, QLatin1String(c.message));
+        const LiveResult r = session->run(c.target, {});
+        EXPECT_EQ(r.control.outcome, ControlOutcome::InvalidInput) << c.message;
+        EXPECT_EQ(r.control.message, QLatin1String(c.message));
+        EXPECT_EQ(session->run(c.target, {ControlOperation::ResetEnergy, {}}).control.message,
+                  QLatin1String(c.message));
     }
     EXPECT_TRUE(stages.isEmpty());
     EXPECT_EQ(unit->connectionCount(), 0);
 }
 
-TEST_F(ControlSessionTest, AShortReplyIsAppliedWithItsMissingBytesZero)
+TEST_F(LiveControlTest, AShortReplyIsAppliedWithItsMissingBytesZero)
 {
     startFaultyUnit("127.0.3.9", &SimFaults::shortReplies);
     auto session = makeSession(quickTimings());
-    const ControlResult r = session->query(target());
-    ASSERT_TRUE(r.applied()) << r.message.toStdString();
-    EXPECT_EQ(r.replyBytes, 127);
-    EXPECT_EQ(r.status.outlets[0].name, QStringLiteral("Outlet1"));
-    EXPECT_EQ(r.status.voltage, 0.0f);
-    EXPECT_TRUE(r.status.unitName.isEmpty());
+    const LiveResult r = session->run(target(), {});
+    ASSERT_TRUE(r.applied()) << r.control.message.toStdString();
+    EXPECT_EQ(r.control.replyBytes, 127);
+    EXPECT_EQ(r.control.status.outlets[0].name, QStringLiteral("Outlet1"));
+    EXPECT_EQ(r.control.status.voltage, 0.0f);
+    EXPECT_TRUE(r.control.status.unitName.isEmpty());
     EXPECT_FALSE(r.list.added) << "without the whole key the unit cannot be listed";
     EXPECT_EQ(list->count(), 0);
 }
 
-TEST_F(ControlSessionTest, AReplyInPiecesIsGatheredWhole)
+TEST_F(LiveControlTest, AReplyInPiecesIsGatheredWhole)
 {
     SimUnitOptions options;
     options.faults.splitPieces = 5;
     options.faults.splitGapMs = 20;
     startUnit("127.0.3.10", options);
     auto session = makeSession();
-    const ControlResult r = session->query(target());
+    const LiveResult r = session->run(target(), {});
     ASSERT_TRUE(r.applied());
-    EXPECT_EQ(r.replyBytes, 255);
-    EXPECT_EQ(r.status.key, options.key);
+    EXPECT_EQ(r.control.replyBytes, 255);
+    EXPECT_EQ(r.control.status.key, options.key);
 }
 
-TEST_F(ControlSessionTest, AReplyCutShortByTheUnitClosingIsApplied)
+TEST_F(LiveControlTest, AReplyCutShortByTheUnitClosingIsApplied)
 {
     test::ScriptedPeer peer(QStringLiteral("127.0.3.11"));
     TStatusReply sent;
@@ -305,31 +313,35 @@ TEST_F(ControlSessionTest, AReplyCutShortByTheUnitClosingIsApplied)
         }
     };
     auto session = makeSession();
-    const ControlResult r = session->query(at("127.0.3.11"));
-    ASSERT_TRUE(r.applied()) << r.message.toStdString();
-    EXPECT_EQ(r.replyBytes, 40);
+    const LiveResult r = session->run(at("127.0.3.11"), {});
+    ASSERT_TRUE(r.applied()) << r.control.message.toStdString();
+    EXPECT_EQ(r.control.replyBytes, 40);
     EXPECT_TRUE(r.pollAgain);
 }
 
-TEST_F(ControlSessionTest, ASecondExchangeWhileOneRunsIsRefused)
+TEST_F(LiveControlTest, ASecondExchangeWhileOneRunsIsRefused)
 {
     startUnit("127.0.3.12");
     auto session = makeSession();
-    std::optional<ControlResult> second;
-    QObject::connect(session.get(), &ControlSession::stageChanged, [&](ExchangeStage stage, const QString&) {
-        if (stage == ExchangeStage::WaitingForResponse && !second)
-            second = session->switchOutlets(target(), SwitchAction::Off, {0xff, 0, 1});
+    std::optional<bool> secondStarted;
+    QObject::connect(session.get(), &LiveControl::stageChanged, [&](ExchangeStage stage, const QString&) {
+        if (stage == ExchangeStage::WaitingForResponse && !secondStarted)
+            secondStarted = session->start(target(), {ControlOperation::Off, {0xff, 0, 1}});
     });
-    const ControlResult first = session->query(target());
+    const LiveResult first = session->run(target(), {});
     EXPECT_TRUE(first.applied());
-    ASSERT_TRUE(second.has_value());
-    EXPECT_EQ(second->outcome, ControlOutcome::Busy);
-    EXPECT_EQ(second->message, QStringLiteral("A control request is already running"));
+    ASSERT_EQ(secondStarted, std::optional<bool>(false));
+    test::runEventsFor(10); // the refusal's end comes from the event loop
+    ASSERT_EQ(ended.size(), 2u) << "one end for each start, the refused one too";
+    const auto busy = std::find_if(ended.begin(), ended.end(),
+                                   [](const LiveResult& r) { return r.control.outcome == ControlOutcome::Busy; });
+    ASSERT_NE(busy, ended.end());
+    EXPECT_EQ(busy->control.message, QStringLiteral("A control request is already running"));
     EXPECT_EQ(unit->log().size(), 1u);
-    EXPECT_TRUE(session->query(target()).applied()) << "free again afterwards";
+    EXPECT_TRUE(session->run(target(), {}).applied()) << "free again afterwards";
 }
 
-TEST_F(ControlSessionTest, AGoodReplyFromANewUnitAddsItUnlessTheControlPanelAsked)
+TEST_F(LiveControlTest, AGoodReplyFromANewUnitAddsItUnlessTheControlPanelAsked)
 {
     SimUnitOptions options;
     options.name = QStringLiteral("Lab 2");
@@ -337,13 +349,13 @@ TEST_F(ControlSessionTest, AGoodReplyFromANewUnitAddsItUnlessTheControlPanelAske
     startUnit("127.0.3.13", options);
     auto session = makeSession();
 
-    const ControlResult fromPanel = session->query(target(), {RequestOrigin::ControlPanel, std::nullopt});
+    const LiveResult fromPanel = session->run(target(), {}, kFromPanel);
     ASSERT_TRUE(fromPanel.applied());
     EXPECT_FALSE(fromPanel.list.added);
     EXPECT_EQ(list->count(), 0);
     EXPECT_FALSE(session->fromControlPanel()) << "not found: the marker is cleared";
 
-    const ControlResult login = session->query(target());
+    const LiveResult login = session->run(target(), {});
     ASSERT_TRUE(login.list.added);
     ASSERT_EQ(list->count(), 1);
     const TDeviceEntry& e = list->at(login.list.index);
@@ -354,7 +366,7 @@ TEST_F(ControlSessionTest, AGoodReplyFromANewUnitAddsItUnlessTheControlPanelAske
     EXPECT_EQ(e.rebootMark, 0);
     EXPECT_TRUE(textOf(e.loginName).empty());
 
-    const ControlResult again = session->query(target(), {RequestOrigin::ControlPanel, std::nullopt});
+    const LiveResult again = session->run(target(), {}, kFromPanel);
     EXPECT_TRUE(again.list.known);
     EXPECT_FALSE(again.list.added);
     EXPECT_EQ(again.list.index, 0);
@@ -367,36 +379,36 @@ TEST_F(ControlSessionTest, AGoodReplyFromANewUnitAddsItUnlessTheControlPanelAske
     EXPECT_EQ(reread.count(), 1);
 }
 
-TEST_F(ControlSessionTest, TheAddDialogsSavedLoginGoesIntoTheNewEntry)
+TEST_F(LiveControlTest, TheAddDialogsSavedLoginGoesIntoTheNewEntry)
 {
     startUnit("127.0.3.14");
     auto session = makeSession();
-    const ControlResult r = session->query(
-        target(), {RequestOrigin::Connect, SavedLogin{QStringLiteral("admin"), QStringLiteral("kelpo")}});
+    const LiveResult r = session->run(
+        target(), {}, {RequestOrigin::Connect, SavedLogin{QStringLiteral("admin"), QStringLiteral("kelpo")}});
     ASSERT_TRUE(r.list.added);
     EXPECT_EQ(textOf(list->at(r.list.index).loginName), "admin");
     EXPECT_EQ(textOf(list->at(r.list.index).loginPassword), "kelpo");
 }
 
-TEST_F(ControlSessionTest, ATransientShownOutletAsksToPollAgain)
+TEST_F(LiveControlTest, ATransientShownOutletAsksToPollAgain)
 {
     startUnit("127.0.3.15");
     auto session = makeSession();
-    EXPECT_FALSE(session->query(target()).pollAgain) << "all outlets settled";
+    EXPECT_FALSE(session->run(target(), {}).pollAgain) << "all outlets settled";
     unit->control().command(kOnSelector, 0x04, 60, 10);
-    const ControlResult pending = session->query(target());
+    const LiveResult pending = session->run(target(), {});
     EXPECT_TRUE(pending.pollAgain);
     EXPECT_EQ(session->panel().outlets[2].caption, QStringLiteral("Pend On"));
     unit->control().setPresentMask(0xFB);
-    EXPECT_FALSE(session->query(target()).pollAgain) << "a hidden outlet does not count";
+    EXPECT_FALSE(session->run(target(), {}).pollAgain) << "a hidden outlet does not count";
 }
 
-TEST_F(ControlSessionTest, TheEnergyResetIsFollowedByAQueryAndBothAreApplied)
+TEST_F(LiveControlTest, TheEnergyResetIsFollowedByAQueryAndBothAreApplied)
 {
     startUnit("127.0.3.16");
     auto session = makeSession();
-    const ControlResult r = session->resetEnergy(target(), {RequestOrigin::ControlPanel, std::nullopt});
-    ASSERT_TRUE(r.applied()) << r.message.toStdString();
+    const LiveResult r = session->run(target(), {ControlOperation::ResetEnergy, {}}, kFromPanel);
+    ASSERT_TRUE(r.applied()) << r.control.message.toStdString();
     ASSERT_EQ(unit->log().size(), 2u);
     EXPECT_EQ(unit->log()[0].command, 'S');
     EXPECT_EQ(unit->log()[0].selector, 16);
@@ -406,63 +418,21 @@ TEST_F(ControlSessionTest, TheEnergyResetIsFollowedByAQueryAndBothAreApplied)
     EXPECT_EQ(unit->log()[0].connection + 1, unit->log()[1].connection);
     EXPECT_EQ(unit->control().energyResets(), 1);
     EXPECT_EQ(applied.size(), 2u);
-    const float resetReading = applied[0].reply.energy;
+    const float resetReading = applied[0].control.reply.energy;
     EXPECT_EQ(resetReading, 0.0f);
-    EXPECT_EQ(r.status.energy, 0.0f);
+    EXPECT_EQ(r.control.status.energy, 0.0f);
     EXPECT_EQ(session->panel().readings.energy, QStringLiteral("0.000"));
 }
 
-TEST_F(ControlSessionTest, ARefusedEnergyResetSendsNoQuery)
+TEST_F(LiveControlTest, ARefusedEnergyResetSendsNoQuery)
 {
     startUnit("127.0.3.17");
     auto session = makeSession();
-    const ControlResult r = session->resetEnergy(target(QStringLiteral("admin"), QStringLiteral("nope")));
-    EXPECT_EQ(r.outcome, ControlOutcome::Rejected);
+    const LiveResult r =
+        session->run(target(QStringLiteral("admin"), QStringLiteral("nope")), {ControlOperation::ResetEnergy, {}});
+    EXPECT_EQ(r.control.outcome, ControlOutcome::Rejected);
     EXPECT_EQ(unit->log().size(), 1u);
     EXPECT_EQ(unit->control().energyResets(), 0);
-}
-
-// The device-list rule on its own, for replies a unit on the network would not produce.
-class ReconcileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        list = std::make_unique<DeviceListStore>(dir.filePath(QStringLiteral("units.zbxData")));
-        ASSERT_TRUE(list->LoadDeviceList());
-        std::memset(static_cast<void*>(&reply), 0, sizeof reply);
-        const std::uint8_t key[6] = {1, 1, 2, 3, 5, 8};
-        std::memcpy(reply.unitKey, key, 6);
-        setText(reply.unitName, "Fib");
-    }
-    QTemporaryDir dir;
-    std::unique_ptr<DeviceListStore> list;
-    TStatusReply reply;
-};
-
-TEST_F(ReconcileTest, AReplyWithoutAWholeOrNonZeroKeyAddsNothing)
-{
-    bool marker = false;
-    EXPECT_FALSE(reconcileDeviceList(*list, reply, 221, QStringLiteral("127.0.3.20"), marker, {}).added);
-    std::memset(reply.unitKey, 0, 6);
-    EXPECT_FALSE(reconcileDeviceList(*list, reply, 255, QStringLiteral("127.0.3.20"), marker, {}).added);
-    EXPECT_EQ(list->count(), 0);
-}
-
-TEST_F(ReconcileTest, TheMarkerDecidesForAnUnknownKeyAndIsThenCleared)
-{
-    bool marker = true;
-    const ListChange skipped = reconcileDeviceList(*list, reply, 255, QStringLiteral("127.0.3.20"), marker, {});
-    EXPECT_FALSE(skipped.added);
-    EXPECT_FALSE(skipped.known);
-    EXPECT_FALSE(marker);
-    const ListChange added = reconcileDeviceList(*list, reply, 222, QStringLiteral("127.0.3.20"), marker, {});
-    EXPECT_TRUE(added.added);
-    EXPECT_EQ(textOf(list->at(0).unitName), "Fib");
-    marker = true;
-    const ListChange known = reconcileDeviceList(*list, reply, 255, QStringLiteral("127.0.3.20"), marker, {});
-    EXPECT_TRUE(known.known);
-    EXPECT_TRUE(marker);
-    EXPECT_EQ(list->count(), 1);
 }
 
 } // namespace

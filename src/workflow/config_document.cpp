@@ -1,0 +1,36 @@
+#include "workflow/config_document.h"
+
+#include <algorithm>
+
+namespace relvo {
+
+ConfigDocument::ConfigDocument() : working_(zeroRecord()), baseline_(zeroRecord()) {}
+
+void ConfigDocument::adopt(const TConfigRecord& record, const QString& fileName)
+{
+    working_ = record;
+    baseline_ = record;
+    fileName_ = fileName;
+}
+
+QString ConfigDocument::shownFileName() const
+{
+    // Folders end at a slash here and at a backslash in names that came from elsewhere.
+    const qsizetype cut = std::max(fileName_.lastIndexOf(QLatin1Char('/')), fileName_.lastIndexOf(QLatin1Char('\\')));
+    return fileName_.mid(cut + 1);
+}
+
+bool ConfigDocument::sectionDiffers(int section) const
+{
+    const SectionInfo* s = sectionByNumber(section);
+    return s && !sectionEquals(working_, baseline_, *s);
+}
+
+bool ConfigDocument::baudRateChanged() const
+{
+    const std::uint32_t now = working_.device.serialBaudRate;
+    const std::uint32_t before = baseline_.device.serialBaudRate;
+    return now != before;
+}
+
+} // namespace relvo

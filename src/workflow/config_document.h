@@ -1,0 +1,54 @@
+#pragma once
+// ConfigDocument: the configuration the window works on. It holds the working record, the baseline it is compared
+// with (as last downloaded, opened, saved or created), and the current file name, and answers whether a section or
+// setting page differs from the baseline: the page marks and the upload boxes follow that answer.
+
+#include "model/config_record.h"
+#include "model/config_sections.h"
+
+#include <QString>
+
+namespace relvo {
+
+// The thirteen setting pages, in index order; page p edits section p + 2 (Device is page 0, AutoPing page 12).
+inline constexpr int kPageCount = 13;
+constexpr int sectionOfPage(int page)
+{
+    return page + kFirstPageSection;
+}
+constexpr int pageOfSection(int section)
+{
+    return section - kFirstPageSection;
+}
+
+class ConfigDocument {
+public:
+    ConfigDocument();
+
+    TConfigRecord& working() { return working_; }
+    const TConfigRecord& working() const { return working_; }
+    const TConfigRecord& baseline() const { return baseline_; }
+
+    // Makes record the working configuration and the baseline, under fileName (a download, New, Open).
+    void adopt(const TConfigRecord& record, const QString& fileName);
+    // The working configuration becomes the baseline (nothing differs any more).
+    void takeAsBaseline() { baseline_ = working_; }
+
+    const QString& fileName() const { return fileName_; }
+    void setFileName(const QString& fileName) { fileName_ = fileName; }
+    // The file name with every folder part removed, as the page titles show it.
+    QString shownFileName() const;
+
+    // True when the section (1..14) or the setting page (0..12) holds other bytes than the baseline.
+    bool sectionDiffers(int section) const;
+    bool pageDiffers(int page) const { return sectionDiffers(sectionOfPage(page)); }
+    // The serial baud rate of the Device section differs from the baseline: a Device upload then needs a reboot.
+    bool baudRateChanged() const;
+
+private:
+    TConfigRecord working_;
+    TConfigRecord baseline_;
+    QString fileName_;
+};
+
+} // namespace relvo

@@ -1,0 +1,116 @@
+#include "workflow/device_list_rules.h"
+
+#include "components/ipedit/ip_addr_utils.h"
+#include "storage/field_text.h"
+#include "storage/storage_error.h"
+
+#include <algorithm>
+
+namespace relvo {
+
+ListChange reconcileDeviceList(DeviceListStore& list, const TStatusReply& reply, std::size_t replyBytes,
+                               const QString& address, bool& fromControlPanel,
+                               const std::optional<SavedLogin>& saveLogin)
+{
+    ListChange change;
+    UnitKey key{};
+    std::copy(std::begin(reply.unitKey), std::end(reply.unitKey), key.begin());
+    const bool usableKey = replyBytes >= kStatusKeyEnd && !isZeroKey(key);
+    if (usableKey) {
+        change.index = list.findByKey(key);
+        change.known = change.index >= 0;
+        if (change.known)
+            return change;
+    }
+    if (usableKey && !fromControlPanel) {
+        TDeviceEntry entry = zeroEntry();
+        setUnitKey(entry, key);
+        setText(entry.unitName, textOf(reply.unitName));
+        setFieldText(entry.addressText, address);
+        entry.newMark = 1;
+        if (saveLogin) {
+            setFieldText(entry.loginName, saveLogin->loginName);
+            setFieldText(entry.loginPassword, saveLogin->loginPassword);
+        }
+        try {
+            change.index = list.append(entry);
+            change.added = true;
+        } catch (const StorageError& e) {
+            change.error = QString::fromStdString(e.what());
+        }
+    }
+    fromControlPanel = false;
+    return change;
+}
+
+EntryRef entryRefOf(const TDeviceEntry& entry)
+{
+    return {unitKeyOf(entry), fieldText(entry.addressText)};
+}
+
+int findEntry(const DeviceListStore& list, const EntryRef& ref)
+{
+    if (!isZeroKey(ref.key))
+        return list.findByKey(ref.key);
+    for (int i = 0; i < list.count(); ++i) {
+        const TDeviceEntry& e = list.at(i);
+        if (isZeroKey(unitKeyOf(e)) && fieldText(e.addressText) == ref.address)
+            return i;
+    }
+    return -1;
+}
+
+int findEntryByAddress(const DeviceListStore& list, const QString& host)
+{
+    for (int i = 0; i < list.count(); ++i)
+        if (fieldText(list.at(i).addressText) == host)
+            return i;
+    return -1;
+}
+
+void saveLogin(DeviceListStore& list, int index, const QString& loginName, const QString& loginPassword)
+{
+    TDeviceEntry entry = list.at(index);
+    setFieldText(entry.loginName, loginName);
+    setFieldText(entry.loginPassword, loginPassword);
+    list.writeAt(index, entry);
+}
+
+void clearNewMark(DeviceListStore& list, int index)
+{
+    TDeviceEntry entry = list.at(index);
+    if (entry.newMark == 0)
+        return;
+    entry.newMark = 0;
+    list.writeAt(index, entry);
+}
+
+void markRebootNeeded(DeviceListStore& list, int index)
+{
+    TDeviceEntry entry = list.at(index);
+    entry.rebootMark = 1;
+    list.writeAt(index, entry);
+}
+
+std::optional<QString> addressAfterRestart(const TConfigRecord& config)
+{
+    const std::string address = textOf(config.ip.ipAddress);
+    if (config.ip.ipMode == kIpModeDhcp || !isUsableUnitAddress(address))
+        return std::nullopt;
+    return QString::fromStdString(address);
+}
+
+bool applyRebootAccepted(DeviceListStore& list, int index, const std::optional<QString>& newAddress)
+{
+    TDeviceEntry entry = list.at(index);
+    const bool moved = newAddress && *newAddress != fieldText(entry.addressText);
+    if (entry.rebootMark == 0 && !moved)
+        return false;
+    entry.rebootMark = 0;
+    if (moved)
+        setFieldText(entry.addressText, *newAddress);
+    list.writeAt(index, entry);
+    return moved;
+}
+
+} // namespace relvo

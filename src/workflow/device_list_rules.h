@@ -1,0 +1,81 @@
+#pragma once
+// The rules by which the live side, the upload and the reboot request change the device list. The window and
+// relvoctl both apply them through these functions, so the two never disagree about a mark, an address or where
+// credentials go.
+
+#include "model/config_record.h"
+#include "protocol/status_reply.h"
+#include "storage/device_list.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+
+namespace relvo {
+
+// Who asked. The control panel's operations (Query, On, Off, Cycle, Reset, auto refresh) set the session-origin
+// marker; Login, the Control button, a list click and the Add dialog's Ok clear it.
+enum class RequestOrigin {
+    Connect,
+    ControlPanel,
+};
+
+// A user name and password to store in an entry that a reply adds to the device list (the Add dialog's "Save
+// User Name and Password").
+struct SavedLogin {
+    QString loginName;
+    QString loginPassword;
+};
+
+// What happened to the device list after an accepted reply.
+struct ListChange {
+    bool known = false; // the reply's key is in the list (index holds its entry)
+    bool added = false; // a new entry was appended at index
+    int index = -1;
+    QString error; // the list file refused the new entry; the reply was applied all the same
+};
+
+// The device-list rule after an accepted reply. A reply that did not carry the whole key, or a key of zero bytes
+// (no unit has one; hand-made entries do), changes nothing. A key found in the list changes nothing and keeps the
+// marker. Otherwise, when the marker is clear, a zeroed entry with the key, the unit name, the address and newMark
+// 1 (and saveLogin's credentials) is appended; in both not-found cases the marker is cleared.
+ListChange reconcileDeviceList(DeviceListStore& list, const TStatusReply& reply, std::size_t replyBytes,
+                               const QString& address, bool& fromControlPanel,
+                               const std::optional<SavedLogin>& saveLogin);
+
+// An entry named so that it can be found again after the list changed under it (an index moves when an entry
+// before it is deleted): by its key, or, for an entry added by address alone (a zero key), by its address.
+struct EntryRef {
+    UnitKey key{};
+    QString address;
+
+    bool operator==(const EntryRef&) const = default;
+};
+EntryRef entryRefOf(const TDeviceEntry& entry);
+// The entry's index now, or -1 when it is gone.
+int findEntry(const DeviceListStore& list, const EntryRef& ref);
+
+// The lowest index whose addressText is exactly host, or -1.
+int findEntryByAddress(const DeviceListStore& list, const QString& host);
+
+// Stores a user name and password in entry index and writes it (Login with "Save User Name and Password", and
+// relvoctl --save-login).
+void saveLogin(DeviceListStore& list, int index, const QString& loginName, const QString& loginPassword);
+
+// Clears the entry's new-unit mark and writes it, when it is set (a click on the entry).
+void clearNewMark(DeviceListStore& list, int index);
+
+// Sets the entry's reboot-needed mark and writes it: an upload was accepted that the unit applies only after a
+// restart.
+void markRebootNeeded(DeviceListStore& list, int index);
+
+// The address a unit has after a restart with this configuration: its IP Address page's, unless the page lets the
+// unit take one from DHCP or holds no address a unit can be reached at (the entry would point nowhere).
+std::optional<QString> addressAfterRestart(const TConfigRecord& config);
+
+// An accepted reboot request: the entry loses its reboot-needed mark and, when newAddress is given, is listed under
+// it. Writes the entry when anything changed; true when the address changed.
+bool applyRebootAccepted(DeviceListStore& list, int index, const std::optional<QString>& newAddress);
+
+} // namespace relvo

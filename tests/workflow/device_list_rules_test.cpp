@@ -1,0 +1,156 @@
+// The device-list rules after a reply, an upload and a reboot, and finding an entry again after the list moved.
+#include "model/text_field.h"
+#include "storage/field_text.h"
+#include "workflow/device_list_rules.h"
+#include "workflow/unit_gate.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace relvo {
+namespace {
+
+class DeviceListRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        list = std::make_unique<DeviceListStore>(dir.filePath(QStringLiteral("units.zbxData")));
+        ASSERT_TRUE(list->LoadDeviceList());
+    }
+
+    int add(const char* name, const char* address, std::uint8_t keyByte)
+    {
+        TDeviceEntry e = zeroEntry();
+        setText(e.unitName, name);
+        setText(e.addressText, address);
+        if (keyByte != 0)
+            setUnitKey(e, {1, 2, 3, 4, 5, keyByte});
+        return list->append(e);
+    }
+
+    // The entry as the list file holds it.
+    TDeviceEntry stored(int index) const
+    {
+        DeviceListStore reread(list->path());
+        EXPECT_TRUE(reread.LoadDeviceList());
+        return reread.at(index);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<DeviceListStore> list;
+    TStatusReply reply = zeroed<TStatusReply>();
+};
+
+TEST_F(DeviceListRulesTest, AReplyWithoutAWholeOrNonZeroKeyAddsNothing)
+{
+    setText(reply.unitName, "Fib");
+    bool marker = false;
+    EXPECT_FALSE(reconcileDeviceList(*list, reply, 255, QStringLiteral("127.0.3.20"), marker, {}).added);
+    const std::uint8_t key[6] = {1, 1, 2, 3, 5, 8};
+    std::memcpy(reply.unitKey, key, 6);
+    EXPECT_FALSE(reconcileDeviceList(*list, reply, 221, QStringLiteral("127.0.3.20"), marker, {}).added);
+    EXPECT_EQ(list->count(), 0);
+}
+
+TEST_F(DeviceListRulesTest, TheMarkerDecidesForAnUnknownKeyAndIsThenCleared)
+{
+    const std::uint8_t key[6] = {1, 1, 2, 3, 5, 8};
+    std::memcpy(reply.unitKey, key, 6);
+    setText(reply.unitName, "Fib");
+    bool marker = true;
+    const ListChange skipped = reconcileDeviceList(*list, reply, 255, QStringLiteral("127.0.3.20"), marker, {});
+    EXPECT_FALSE(skipped.added);
+    EXPECT_FALSE(skipped.known);
+    EXPECT_FALSE(marker);
+    const ListChange added = reconcileDeviceList(*list, reply, 222, QStringLiteral("127.0.3.20"), marker, {});
+    EXPECT_TRUE(added.added);
+    EXPECT_EQ(textOf(stored(0).unitName), "Fib");
+    marker = true;
+    const ListChange known = reconcileDeviceList(*list, reply, 255, QStringLiteral("127.0.3.20"), marker, {});
+    EXPECT_TRUE(known.known);
+    EXPECT_TRUE(marker);
+    EXPECT_EQ(list->count(), 1);
+}
+
+TEST_F(DeviceListRulesTest, AnEntryIsFoundAgainByKeyOrByAddressAfterTheListMoved)
+{
+    add("first", "10.0.0.1", 1);
+    const int keyed = add("keyed", "10.0.0.2", 2);
+    const int byAddress = add("", "10.0.0.3", 0);
+    const EntryRef keyedRef = entryRefOf(list->at(keyed));
+    const EntryRef addressRef = entryRefOf(list->at(byAddress));
+    list->deleteAt(0);
+    EXPECT_EQ(findEntry(*list, keyedRef), 0);
+    EXPECT_EQ(findEntry(*list, addressRef), 1);
+    list->deleteAt(0);
+    EXPECT_EQ(findEntry(*list, keyedRef), -1);
+    EXPECT_EQ(findEntry(*list, EntryRef{{}, QStringLiteral("10.0.0.9")}), -1);
+    EXPECT_EQ(findEntryByAddress(*list, QStringLiteral("10.0.0.3")), 0);
+}
+
+TEST_F(DeviceListRulesTest, MarksAndLoginsAreWrittenToTheFile)
+{
+    const int i = add("unit", "10.0.0.4", 4);
+    TDeviceEntry e = list->at(i);
+    e.newMark = 1;
+    list->writeAt(i, e);
+    clearNewMark(*list, i);
+    markRebootNeeded(*list, i);
+    saveLogin(*list, i, QStringLiteral("operator"), QStringLiteral("s\u00e9cret"));
+    const TDeviceEntry back = stored(i);
+    EXPECT_EQ(back.newMark, 0);
+    EXPECT_EQ(back.rebootMark, 1);
+    EXPECT_EQ(fieldText(back.loginName), QStringLiteral("operator"));
+    EXPECT_EQ(fieldText(back.loginPassword), QStringLiteral("s\u00e9cret"));
+}
+
+TEST_F(DeviceListRulesTest, AnAcceptedRebootClearsTheMarkAndMovesTheEntryWhereTheConfigurationSays)
+{
+    struct Case {
+        std::uint8_t mode;
+        const char* configAddress;
+        bool moves;
+        const char* listed;
+    };
+    const Case cases[] = {
+        {kIpModeStatic, "10.0.0.50", true, "10.0.0.50"},
+        {kIpModeArpPing, "10.0.0.51", true, "10.0.0.51"},
+        {kIpModeDhcp, "10.0.0.52", false, "10.0.0.5"},         // the next address is the DHCP server's choice
+        {kIpModeStatic, "255.255.255.255", false, "10.0.0.5"}, // no unit can be reached there
+        {kIpModeStatic, "", false, "10.0.0.5"},
+    };
+    for (const Case& c : cases) {
+        list->clear();
+        const int i = add("unit", "10.0.0.5", 5);
+        markRebootNeeded(*list, i);
+        TConfigRecord config = zeroRecord();
+        config.ip.ipMode = c.mode;
+        setText(config.ip.ipAddress, c.configAddress);
+        EXPECT_EQ(applyRebootAccepted(*list, i, addressAfterRestart(config)), c.moves) << c.configAddress;
+        const TDeviceEntry back = stored(i);
+        EXPECT_EQ(back.rebootMark, 0) << c.configAddress;
+        EXPECT_EQ(textOf(back.addressText), c.listed) << c.configAddress;
+    }
+}
+
+TEST(UnitGate, OneActivityAtATime)
+{
+    UnitGate gate;
+    std::vector<bool> changes;
+    QObject::connect(&gate, &UnitGate::busyChanged, [&](bool busy) { changes.push_back(busy); });
+    EXPECT_TRUE(gate.tryEnter(QStringLiteral("Download")));
+    EXPECT_FALSE(gate.tryEnter(QStringLiteral("Discover")));
+    EXPECT_EQ(gate.activity(), QStringLiteral("Download"));
+    gate.leave();
+    gate.leave();
+    EXPECT_FALSE(gate.isBusy());
+    EXPECT_TRUE(gate.tryEnter(QStringLiteral("Discover")));
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
+}
+
+} // namespace
+} // namespace relvo
