@@ -1,6 +1,11 @@
 #include "cli/commands.h"
 
+#include "protocol/protocol_trace.h"
+
+#include <QFileInfo>
+
 #include <array>
+#include <optional>
 
 namespace relvo::cli {
 
@@ -36,9 +41,14 @@ const std::array kCommands = {
                 "ask a unit to restart; clears the mark of its device-list entry, which takes the address of the "
                 "IP Address page of --config FILE",
                 cmdReboot},
-    CommandInfo{"status", "status HOST [-u USER -p PASS] [--list FILE] [--save-login] [--json]",
+    CommandInfo{"status",
+                "status HOST [-u USER -p PASS] [--list FILE] [--save-login] [--json] [--watch SECONDS [--count N] "
+                "[--csv]]",
                 "show a unit's outlets and meters; a unit not yet in the device list is added (on, off, cycle and "
-                "reset-energy take the same options and do the same)",
+                "reset-energy take the same options and do the same). --watch asks again every SECONDS (0.1 and up) "
+                "and prints one line per poll, a time and the readings (--csv: comma-separated with a header line; "
+                "--json: one object per line), until Ctrl-C (exit 0) or N polls; a failed poll prints its failure "
+                "line on stderr and the watch goes on",
                 cmdStatus},
     CommandInfo{"on", "on HOST --outlets LIST [--delay N] [--cycle N] [--wait]",
                 "switch outlets on (LIST: 1,3,8, all or none; delay and cycle time default to the unit's; --wait "
@@ -56,8 +66,12 @@ constexpr int kHelpWidth = 100;
 
 int cmdHelp(const QStringList&, CliIo& io)
 {
-    io.out << "Usage: relvoctl COMMAND [ARGUMENTS]\n\n"
+    io.out << "Usage: relvoctl [--trace FILE] COMMAND [ARGUMENTS]\n\n"
            << "Relvo Setup's command-line companion: configuration files and units on the network.\n\n"
+           << "  --trace FILE\n"
+           << "      write a protocol trace of the whole run to FILE (owner only), also when the command fails:\n"
+           << "      every connection, request, reply and discovery datagram, in hex with an ASCII column; user\n"
+           << "      names, passwords and other credentials are masked\n\n"
            << "Commands:\n";
     // Each command: its synopsis, then its summary indented below it, folded to stay readable on a terminal.
     for (const auto& c : kCommands) {
@@ -84,7 +98,12 @@ std::span<const CommandInfo> commandTable()
     return kCommands;
 }
 
-int runRelvoctl(const QStringList& args, CliIo& io)
+namespace {
+
+constexpr char kTraceOption[] = "--trace";
+constexpr char kTraceUsage[] = "(usage: relvoctl --trace FILE COMMAND [ARGUMENTS])";
+
+int runCommand(const QStringList& args, CliIo& io)
 {
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))
         return cmdHelp(args, io);
@@ -93,6 +112,69 @@ int runRelvoctl(const QStringList& args, CliIo& io)
             return c.run(args.mid(1), io);
     fail(io, QStringLiteral("unknown command \"%1\"; see relvoctl --help").arg(args.first()), kExitUsage);
     return kExitUsage;
+}
+
+// Takes the leading "--trace FILE" or "--trace=FILE" out of args. False after a usage line when it is malformed
+// or given twice.
+bool takeTraceOption(QStringList& args, std::optional<QString>& file, CliIo& io)
+{
+    const QLatin1String option(kTraceOption);
+    while (!args.isEmpty() && (args.first() == option || args.first().startsWith(option + QLatin1Char('=')))) {
+        if (file) {
+            fail(io, QStringLiteral("%1 is given more than once").arg(option), kExitUsage);
+            return false;
+        }
+        if (args.first() == option) {
+            if (args.size() < 2) {
+                fail(io, QStringLiteral("%1 needs a file name %2").arg(option, QLatin1String(kTraceUsage)), kExitUsage);
+                return false;
+            }
+            file = args[1];
+            args.remove(0, 2);
+        } else {
+            file = args.first().mid(option.size() + 1);
+            args.removeFirst();
+        }
+        if (file->isEmpty()) {
+            fail(io, QStringLiteral("%1 needs a file name %2").arg(option, QLatin1String(kTraceUsage)), kExitUsage);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int runRelvoctl(const QStringList& words, CliIo& io)
+{
+    QStringList args = words;
+    std::optional<QString> traceFile;
+    if (!takeTraceOption(args, traceFile, io))
+        return kExitUsage;
+    if (!traceFile)
+        return runCommand(args, io);
+
+    // Found out before the command runs, so an upload is not sent only to lose its trace afterwards.
+    const QFileInfo target(*traceFile);
+    if (target.isDir() || !QFileInfo(target.absolutePath()).isDir())
+        return fail(io, QStringLiteral("%1: cannot write \"%2\": %3")
+                            .arg(QLatin1String(kTraceOption), *traceFile,
+                                 target.isDir() ? QStringLiteral("it is a folder")
+                                                : QStringLiteral("its folder does not exist")));
+
+    ProtocolTrace trace;
+    int status = kExitFailed;
+    {
+        ActiveTrace active(trace);
+        status = runCommand(args, io);
+    }
+    try {
+        trace.save(*traceFile);
+    } catch (const std::exception& e) {
+        fail(io, QStringLiteral("%1: %2").arg(QLatin1String(kTraceOption), QString::fromStdString(e.what())));
+        return status == kExitOk ? kExitFailed : status;
+    }
+    return status;
 }
 
 } // namespace relvo::cli

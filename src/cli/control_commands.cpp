@@ -5,16 +5,22 @@
 #include "cli/list_support.h"
 
 #include "cli/cli_text.h"
+#include "cli/interrupt_notifier.h"
 #include "components/ipedit/ip_addr_utils.h"
+#include "protocol/protocol_trace.h"
 #include "workflow/live_control.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace relvo::cli {
@@ -25,6 +31,13 @@ enum class Operation { Status, On, Off, Cycle, ResetEnergy };
 
 // How long --wait follows outlets beyond the delay and cycle time they were given.
 constexpr int kWaitMarginMs = 10000;
+
+// The seconds --watch takes: a unit is not asked more than ten times a second, nor less than once a day.
+constexpr double kMinWatchSeconds = 0.1;
+constexpr double kMaxWatchSeconds = 86400;
+
+// How --watch prints each poll.
+enum class WatchFormat { Text, Csv, Json };
 
 // The command line of one control command, its options taken out.
 struct ControlLine {
@@ -37,7 +50,52 @@ struct ControlLine {
     std::uint8_t outletMask = 0;
     std::optional<QString> delay;
     std::optional<QString> cycle;
+    std::optional<int> watchMs; // status --watch: from the start of one poll to the start of the next
+    int count = 0;              // polls of a watch; 0: until interrupted
+    bool csv = false;
 };
+
+// --watch SECONDS, --count N and --csv of the status command. False after a usage line when malformed.
+bool parseWatch(QStringList& args, ControlLine& line, CliIo& io, const char* command)
+{
+    std::optional<QString> watch;
+    std::optional<QString> count;
+    if (!takeOptionValue(args, {"--watch"}, watch, io, command) ||
+        !takeOptionValue(args, {"--count"}, count, io, command))
+        return false;
+    line.csv = takeFlag(args, "--csv");
+    if (!watch) {
+        if (count || line.csv) {
+            usageError(io, command, QStringLiteral("--count and --csv go with --watch SECONDS"));
+            return false;
+        }
+        return true;
+    }
+    bool ok = false;
+    const double seconds = watch->toDouble(&ok);
+    if (!ok || !(seconds >= kMinWatchSeconds && seconds <= kMaxWatchSeconds)) {
+        usageError(io, command,
+                   QStringLiteral("--watch wants the seconds between polls, %1 to %2, not \"%3\"")
+                       .arg(kMinWatchSeconds)
+                       .arg(kMaxWatchSeconds)
+                       .arg(*watch));
+        return false;
+    }
+    line.watchMs = static_cast<int>(std::lround(seconds * 1000));
+    if (count) {
+        line.count = count->toInt(&ok);
+        if (!ok || line.count < 1) {
+            usageError(io, command,
+                       QStringLiteral("--count wants a number of polls, 1 or more, not \"%1\"").arg(*count));
+            return false;
+        }
+    }
+    if (line.csv && line.json) {
+        usageError(io, command, QStringLiteral("--csv and --json cannot go together"));
+        return false;
+    }
+    return true;
+}
 
 // "all", "none" or comma-separated outlet numbers 1..8, as the outlet mask.
 std::optional<std::uint8_t> parseOutlets(const QString& text)
@@ -57,7 +115,7 @@ std::optional<std::uint8_t> parseOutlets(const QString& text)
     return outletMask(outlets);
 }
 
-std::optional<ControlLine> parseLine(QStringList args, const char* command, bool switching, CliIo& io)
+std::optional<ControlLine> parseLine(QStringList args, const char* command, bool switching, bool watchable, CliIo& io)
 {
     ControlLine line;
     const auto list = takeListFile(args, io, command);
@@ -66,6 +124,8 @@ std::optional<ControlLine> parseLine(QStringList args, const char* command, bool
     line.listFile = *list;
     line.json = takeFlag(args, "--json");
     line.saveLogin = takeFlag(args, "--save-login");
+    if (watchable && !parseWatch(args, line, io, command))
+        return std::nullopt;
     if (switching) {
         std::optional<QString> outlets;
         if (!takeOptionValue(args, {"--outlets"}, outlets, io, command) ||
@@ -188,6 +248,70 @@ QJsonObject statusJson(const LiveResult& r, const QString& host, bool added, int
     };
 }
 
+// The captions of the shown outlets' states: "1 On, 3 Pend Off".
+QString outletsText(const StatusView& v)
+{
+    QStringList shown;
+    for (std::size_t i = 0; i < v.outlets.size(); ++i)
+        if (v.outlets[i].present)
+            shown << QStringLiteral("%1 %2").arg(static_cast<qulonglong>(i + 1)).arg(stateCaption(v.outlets[i].state));
+    return shown.isEmpty() ? QStringLiteral("none") : shown.join(QStringLiteral(", "));
+}
+
+// One poll of --watch as a line of text: the time, the address, the outlets and the meters as the panel shows them.
+QString watchTextLine(const LiveResult& r, const QString& time, const QString& host)
+{
+    const StatusView& v = r.control.status;
+    const StatusReadings t = formatReadings(v);
+    QString text = QStringLiteral("%1  %2  outlets %3  ").arg(time, host, outletsText(v));
+    if (t.showCurrent2)
+        text +=
+            QStringLiteral("%1 %2  %3 %4")
+                .arg(QLatin1String(kFirstCurrentCaption), t.current1, QLatin1String(kSecondCurrentCaption), t.current2);
+    else
+        text += QStringLiteral("%1 %2").arg(t.current1Caption, t.current1);
+    return text + QStringLiteral("  %1 %2  %3 %4  %5 %6")
+                      .arg(QLatin1String(kVoltageCaption), t.voltage, QLatin1String(kPowerCaption), t.power,
+                           QLatin1String(kEnergyCaption), t.energy);
+}
+
+QString csvHeader()
+{
+    QStringList columns{QStringLiteral("time"), QStringLiteral("address")};
+    for (int i = 1; i <= kOutletCount; ++i)
+        columns << QStringLiteral("outlet%1").arg(i);
+    columns << QStringLiteral("current1") << QStringLiteral("current2") << QStringLiteral("voltage")
+            << QStringLiteral("power") << QStringLiteral("energy");
+    return columns.join(QLatin1Char(','));
+}
+
+// A field quoted when it holds a comma, a quote or a line break.
+QString csvField(QString text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+        return text;
+    text.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// One poll of --watch as a CSV row under csvHeader(): hidden outlets and a missing second meter are empty, and so
+// is a reading that is no number.
+QString csvRow(const LiveResult& r, const QString& time, const QString& host)
+{
+    const StatusView& v = r.control.status;
+    const StatusReadings t = formatReadings(v);
+    const auto number = [](const QString& formatted) { return reading(formatted).isDouble() ? formatted : QString(); };
+    QStringList fields{time, host};
+    for (const OutletStatus& o : v.outlets)
+        fields << (o.present ? stateCaption(o.state) : QString());
+    fields << number(t.current1) << (t.showCurrent2 ? number(t.current2) : QString()) << number(t.voltage)
+           << number(t.power) << number(t.energy);
+    for (QString& f : fields)
+        f = csvField(f);
+    return fields.join(QLatin1Char(','));
+}
+
 // The seconds of --delay or --cycle as given (already checked), or the unit's own time from a reply.
 int secondsOf(const std::optional<QString>& given, int fromUnit)
 {
@@ -220,10 +344,83 @@ LiveResult waitUntilSettled(LiveControl& live, const UnitTarget& target, LiveRes
     return result;
 }
 
+// status --watch: polls the unit until Ctrl-C or line.count polls and prints each. A poll starts watchMs after the
+// previous one started, or as soon as it ended when it took longer, so polls never overlap. afterApplied runs
+// after each applied poll. Ctrl-C cancels a poll under way and ends the watch with kExitOk; after N polls the
+// status is kExitFailed when one of them failed.
+int watchStatus(LiveControl& live, const UnitTarget& target, const ControlLine& line, const LiveOptions& options,
+                const std::function<void(const LiveResult&)>& afterApplied, CliIo& io, const char* command)
+{
+    InterruptNotifier interrupt;
+    if (!interrupt.isArmed())
+        return fail(io, QStringLiteral("%1: %2").arg(QLatin1String(command), interrupt.errorText()));
+    const WatchFormat format = line.csv ? WatchFormat::Csv : line.json ? WatchFormat::Json : WatchFormat::Text;
+    const QString host = canonicalHost(target.host);
+    if (format == WatchFormat::Csv) {
+        io.out << csvHeader() << '\n';
+        io.out.flush();
+    }
+
+    QEventLoop loop;
+    QTimer next;
+    next.setSingleShot(true);
+    QElapsedTimer sinceStart;
+    int polls = 0;
+    bool anyFailed = false;
+    bool interrupted = false;
+    const auto poll = [&] {
+        ++polls;
+        sinceStart.start();
+        live.start(target, {ControlOperation::Query, {}}, options);
+    };
+    QObject::connect(&next, &QTimer::timeout, &loop, poll);
+    const auto ended = QObject::connect(&live, &LiveControl::finished, &loop, [&](const LiveResult& r) {
+        if (interrupted || r.control.outcome == ControlOutcome::Cancelled)
+            return;
+        const QString time = timestampText(QDateTime::currentDateTime());
+        const auto failure = [&](const QString& message) {
+            anyFailed = true;
+            fail(io, QStringLiteral("%1: %2 %3: %4").arg(QLatin1String(command), time, host, message));
+        };
+        if (r.applied()) {
+            afterApplied(r);
+            if (format == WatchFormat::Csv)
+                io.out << csvRow(r, time, host) << '\n';
+            else if (format == WatchFormat::Json) {
+                QJsonObject object = statusJson(r, host, r.list.added, r.list.index);
+                object.insert(QStringLiteral("time"), time);
+                io.out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+            } else
+                io.out << watchTextLine(r, time, host) << '\n';
+            io.out.flush();
+            if (!r.list.error.isEmpty())
+                failure(r.list.error);
+        } else {
+            failure(r.control.message);
+        }
+        if (line.count > 0 && polls >= line.count) {
+            loop.quit();
+            return;
+        }
+        next.start(static_cast<int>(std::max<qint64>(0, *line.watchMs - sinceStart.elapsed())));
+    });
+    QObject::connect(&interrupt, &InterruptNotifier::interrupted, &loop, [&] {
+        interrupted = true;
+        next.stop();
+        live.cancel();
+        loop.quit();
+    });
+    poll();
+    loop.exec();
+    QObject::disconnect(ended);
+    io.out.flush();
+    return interrupted || !anyFailed ? kExitOk : kExitFailed;
+}
+
 int runControl(const QStringList& args, CliIo& io, const char* command, Operation operation)
 {
     const bool switching = operation == Operation::On || operation == Operation::Off || operation == Operation::Cycle;
-    const auto line = parseLine(args, command, switching, io);
+    const auto line = parseLine(args, command, switching, operation == Operation::Status, io);
     if (!line)
         return kExitUsage;
 
@@ -265,6 +462,27 @@ int runControl(const QStringList& args, CliIo& io, const char* command, Operatio
                 problem(r.list.error);
             return r;
         };
+
+        if (line->watchMs) {
+            bool saved = false;
+            bool told = false;
+            return watchStatus(
+                live, target, *line, options,
+                [&](const LiveResult& r) {
+                    if (line->saveLogin && index >= 0 && !added && !saved) {
+                        saveLogin(*list, index, target.userName, target.password);
+                        saved = true;
+                    }
+                    if (added && !told) {
+                        // Standard output holds only the polls' lines.
+                        io.err << "relvoctl: " << command << ": added \"" << printable(r.control.status.unitName)
+                               << "\" at " << canonicalHost(target.host) << " to the device list " << list->path()
+                               << " as a new unit" << Qt::endl;
+                        told = true;
+                    }
+                },
+                io, command);
+        }
 
         LiveResult result;
         if (operation == Operation::Status) {

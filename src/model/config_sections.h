@@ -54,6 +54,7 @@ inline constexpr int kIpSection = 6;
 inline constexpr int kWebSection = 7;
 inline constexpr int kTelnetSection = 8;
 inline constexpr int kSnmpSection = 9;
+inline constexpr int kEmailSection = 10;
 inline constexpr int kTimeSection = 11;
 inline constexpr int kEventsSection = 13;
 inline constexpr int kAutoPingSection = 14;
@@ -61,8 +62,8 @@ static_assert(kSections[kVersionSection - 1].key == "version" && kSections[kDevi
               kSections[kOutletsSection - 1].key == "outlets" && kSections[kUsersSection - 1].key == "users" &&
               kSections[kIpSection - 1].key == "ip" && kSections[kWebSection - 1].key == "web" &&
               kSections[kTelnetSection - 1].key == "telnet" && kSections[kSnmpSection - 1].key == "snmp" &&
-              kSections[kTimeSection - 1].key == "time" && kSections[kEventsSection - 1].key == "events" &&
-              kSections[kAutoPingSection - 1].key == "autoPing");
+              kSections[kEmailSection - 1].key == "email" && kSections[kTimeSection - 1].key == "time" &&
+              kSections[kEventsSection - 1].key == "events" && kSections[kAutoPingSection - 1].key == "autoPing");
 
 inline constexpr int kFirstPageSection = kDeviceSection; // setting page p edits section p + 2 (Device is page 0)
 

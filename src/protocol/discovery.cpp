@@ -1,5 +1,6 @@
 #include "protocol/discovery.h"
 
+#include "protocol/protocol_trace.h"
 #include "storage/field_text.h"
 #include "model/text_field.h"
 #include "model/zeroed.h"
@@ -112,6 +113,10 @@ bool DiscoveryEngine::takeAnswers(DiscoveryResult& result, bool& answered)
         const QNetworkDatagram datagram = socket_->receiveDatagram();
         const QByteArray data = datagram.data();
         const auto answer = parseDiscoveryAnswer(byteSpan(data));
+        if (ProtocolTrace* trace = ProtocolTrace::active())
+            trace->recordDatagram(TraceDirection::In, datagram.senderAddress().toString(),
+                                  static_cast<std::uint16_t>(datagram.senderPort()), data,
+                                  answer ? QString() : QStringLiteral("not an answer: ignored"));
         if (!answer) {
             ++result.ignoredDatagrams;
             continue;
@@ -180,6 +185,8 @@ bool DiscoveryEngine::start(const DiscoveryOptions& options)
         laterInRun(this, busy_, [this, failed] { finish(failed); });
         return true;
     }
+    if (ProtocolTrace* trace = ProtocolTrace::active())
+        trace->recordDatagram(TraceDirection::Out, options.target, options.port, hello, QStringLiteral("the hello"));
     quiet_.start();
     overall_.start();
     listening_ = true;

@@ -1,5 +1,6 @@
 #include "protocol/unit_link.h"
 
+#include "protocol/protocol_trace.h"
 #include "protocol/unit_messages.h"
 #include "storage/field_text.h"
 
@@ -106,6 +107,7 @@ void UnitLink::onConnected()
     if (phase_ != Phase::Opening && phase_ != Phase::Reopening)
         return;
     connectLimit_.stop();
+    traceConnection(true);
     // Requests and replies are small and answered one by one: send each at once.
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     emit connected();
@@ -126,6 +128,7 @@ void UnitLink::onConnectFailed()
     dropSocket();
     phase_ = Phase::Idle;
     error_ = QString::fromLatin1(msg::kCouldNotConnect) + host_;
+    traceConnection(false);
     // Reported from the event loop, never from inside the caller's open() or exchange().
     later([this, phase] {
         if (phase == Phase::Opening) {
@@ -134,7 +137,7 @@ void UnitLink::onConnectFailed()
             LinkReply reply;
             reply.end = ReplyEnd::Unreachable;
             reply.elapsedMs = clock_.elapsed();
-            emit replied(reply);
+            report(reply);
         }
     });
 }
@@ -144,6 +147,13 @@ void UnitLink::close()
     ++generation_;
     wanted_ = false;
     const bool wasOpen = isOpen();
+    if (ProtocolTrace* trace = ProtocolTrace::active(); trace && traced_ && phase_ != Phase::Idle) {
+        LinkReply none;
+        none.end = ReplyEnd::Closed;
+        none.elapsedMs = clock_.elapsed();
+        trace->recordReply(host_, port_, *traced_, none, QStringLiteral("given up: the link was closed first"));
+    }
+    traced_.reset();
     phase_ = Phase::Idle;
     pending_.clear();
     dropSocket();
@@ -167,6 +177,9 @@ void UnitLink::exchange(const TRequestBlock& block, std::size_t plainLength, con
     std::memcpy(copy.data(), &block, plainLength);
     EncryptBuffer(copy, static_cast<std::int32_t>(plainLength));
     request_ = QByteArray(reinterpret_cast<const char*>(copy.data()), static_cast<qsizetype>(wireLength(plainLength)));
+    traced_.reset();
+    if (ProtocolTrace::active())
+        traced_ = std::make_unique<TracedRequest>(traceRequest(block, plainLength));
     wait_ = wait;
     error_.clear();
     clock_.start();
@@ -194,6 +207,8 @@ void UnitLink::writeRequest()
     pending_.clear();
     const qint64 written = socket_->write(request_);
     socket_->flush();
+    if (ProtocolTrace* trace = ProtocolTrace::active(); trace && traced_)
+        trace->recordRequest(host_, port_, *traced_);
     if (written != request_.size()) {
         later([this] { endReply(ReplyEnd::Closed); });
         return;
@@ -263,7 +278,28 @@ void UnitLink::endReply(ReplyEnd end)
             outOfStep_ = true;
     }
     pending_.clear();
+    report(reply);
+}
+
+void UnitLink::report(const LinkReply& reply)
+{
+    if (ProtocolTrace* trace = ProtocolTrace::active(); trace && traced_)
+        trace->recordReply(host_, port_, *traced_, reply);
+    traced_.reset();
     emit replied(reply);
+}
+
+void UnitLink::traceConnection(bool ok)
+{
+    ProtocolTrace* trace = ProtocolTrace::active();
+    if (!trace)
+        return;
+    if (!ok)
+        trace->recordConnection(host_, port_, false, error_);
+    else if (phase_ == Phase::Reopening)
+        trace->recordConnection(host_, port_, true, QStringLiteral("again, for the request under way"));
+    else
+        trace->recordConnection(host_, port_, true, {});
 }
 
 int moreThan(const QElapsedTimer& since, int ms)

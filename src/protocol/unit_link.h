@@ -2,7 +2,8 @@
 // UnitLink: one TCP connection to a unit, over which a download, an upload, a reboot request or a control exchange
 // talks. It is asynchronous: open() and exchange() return at once and report through opened() and replied(), each
 // from the event loop and exactly once per call, so a window stays live and many links can run on one thread.
-// Every wait is bounded by a timer.
+// Every wait is bounded by a timer. While a ProtocolTrace is active, every connection, request and reply is
+// recorded in it (protocol_trace.h): this is the one place where exchanges are traced.
 
 #include "protocol/protocol_constants.h"
 #include "protocol/request_block.h"
@@ -16,10 +17,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class QTcpSocket;
 
 namespace relvo {
+
+struct TracedRequest;
 
 // The limits of every wait, in milliseconds. The defaults are the protocol's; tests that are not about a
 // time-out may shorten them.
@@ -115,6 +119,9 @@ private:
     void gatherAvailable();
     void checkReply();
     void endReply(ReplyEnd end);
+    // Records the reply in the active trace, then signals it.
+    void report(const LinkReply& reply);
+    void traceConnection(bool ok);
     void dropSocket();
     // Runs f from the event loop, unless the link is closed or destroyed first.
     template <typename F> void later(F f);
@@ -138,6 +145,8 @@ private:
     QTimer quiet_;           // the quiet rule of ReplyWait
     bool wanted_ = false;    // open() succeeded and close() was not called since
     bool outOfStep_ = false; // the last exchange went wrong: reconnect before the next request
+    // The exchange under way as the active trace sees it (credentials masked); null while no trace is active.
+    std::unique_ptr<TracedRequest> traced_;
 };
 
 // The milliseconds a single-shot timer must run so that more than ms have passed since `since` when it fires.
