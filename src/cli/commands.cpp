@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -121,24 +122,23 @@ bool takeTraceOption(QStringList& args, std::optional<QString>& file, CliIo& io)
     const QLatin1String option(kTraceOption);
     while (!args.isEmpty() && (args.first() == option || args.first().startsWith(option + QLatin1Char('=')))) {
         if (file) {
-            fail(io, QStringLiteral("%1 is given more than once").arg(option), kExitUsage);
+            fail(io, QStringLiteral("%1: given more than once").arg(option), kExitUsage);
             return false;
         }
+        QString value;
         if (args.first() == option) {
-            if (args.size() < 2) {
-                fail(io, QStringLiteral("%1 needs a file name %2").arg(option, QLatin1String(kTraceUsage)), kExitUsage);
-                return false;
-            }
-            file = args[1];
-            args.remove(0, 2);
+            value = args.value(1);
+            args.remove(0, std::min<qsizetype>(2, args.size()));
         } else {
-            file = args.first().mid(option.size() + 1);
+            value = args.first().mid(option.size() + 1);
             args.removeFirst();
         }
-        if (file->isEmpty()) {
-            fail(io, QStringLiteral("%1 needs a file name %2").arg(option, QLatin1String(kTraceUsage)), kExitUsage);
+        if (value.isEmpty()) {
+            fail(io, QStringLiteral("%1: a file name is missing %2").arg(option, QLatin1String(kTraceUsage)),
+                 kExitUsage);
             return false;
         }
+        file = value;
     }
     return true;
 }

@@ -57,18 +57,6 @@ QByteArray bytesOf(const std::string& text)
     return QByteArray::fromStdString(text);
 }
 
-// No secret shows in the text: neither in the hex rows nor the ASCII column, in any spelling.
-void expectHidden(const QString& text, const std::vector<QByteArray>& secrets)
-{
-    const test::ShownBytes shown = test::shownBytes(text);
-    for (const QByteArray& secret : secrets) {
-        EXPECT_FALSE(shown.contains(secret)) << secret.toStdString() << " in\n" << text.toStdString();
-        EXPECT_FALSE(text.contains(QString::fromLatin1(secret))) << secret.toStdString();
-        for (const QString& hex : test::hexSpellings(secret))
-            EXPECT_FALSE(text.contains(hex)) << hex.toStdString();
-    }
-}
-
 // One request to trace: how it is built, its secrets, a readable field of it, and the bytes masked.
 struct RequestCase {
     const char* name;
@@ -117,12 +105,12 @@ TEST_P(TracedRequestTest, CredentialsAreMaskedAndTheEncipheredFormIsNeverWritten
     for (const std::string& login : {c.user, c.password})
         if (!login.empty())
             secrets.push_back(bytesOf(login));
-    expectHidden(text, secrets);
+    test::expectNotShown(text, secrets);
     // Nothing derived from the credentials either: the enciphered request as it went on the wire.
     const QByteArray unmasked(reinterpret_cast<const char*>(&block), static_cast<qsizetype>(length));
     const QByteArray wire = encipherBlock(byteSpan(unmasked));
     for (qsizetype at = 0; at < wire.size(); at += kCipherBlock)
-        expectHidden(text, {wire.mid(at, kCipherBlock)});
+        test::expectNotShown(text, {wire.mid(at, kCipherBlock)});
     // The memory of the trace holds no credential byte either.
     for (const QByteArray& secret : secrets) {
         EXPECT_FALSE(e.plain.contains(secret)) << secret.toStdString();
@@ -217,14 +205,14 @@ TEST_P(TracedSectionReplyTest, IsDecipheredAndMasked)
     EXPECT_EQ(e.plainLength, reply.bytes.size());
 
     const QString text = formatEntry(e);
-    expectHidden(text, c.secrets);
+    test::expectNotShown(text, c.secrets);
     const test::ShownBytes shown = test::shownBytes(text);
     EXPECT_TRUE(shown.contains(c.readable)) << "deciphered:\n" << text.toStdString();
     EXPECT_EQ(shown.contains(reply.bytes), c.wireWritten) << text.toStdString();
     EXPECT_EQ(text.contains(QLatin1String("not written, the section holds credentials")), !c.wireWritten);
     if (!c.wireWritten) {
         for (qsizetype at = 0; at < reply.bytes.size(); at += kCipherBlock)
-            expectHidden(text, {reply.bytes.mid(at, kCipherBlock)});
+            test::expectNotShown(text, {reply.bytes.mid(at, kCipherBlock)});
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 namespace relvo::test {
@@ -64,6 +66,23 @@ inline QStringList hexSpellings(const QByteArray& bytes)
     const QString plain = QString::fromLatin1(bytes.toHex());
     const QString spaced = QString::fromLatin1(bytes.toHex(' '));
     return {plain, spaced, plain.toUpper(), spaced.toUpper()};
+}
+
+// No secret shows in a trace text: neither in its hex rows nor its ASCII column, in any spelling.
+inline void expectNotShown(const QString& text, const std::vector<QByteArray>& secrets)
+{
+    const ShownBytes shown = shownBytes(text);
+    for (const QByteArray& secret : secrets) {
+        if (secret.isEmpty()) {
+            ADD_FAILURE() << "an empty secret is found everywhere";
+            continue;
+        }
+        EXPECT_FALSE(shown.contains(secret)) << secret.toStdString() << " in\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromLatin1(secret))) << secret.toStdString();
+        for (const QString& hex : hexSpellings(secret)) {
+            EXPECT_FALSE(text.contains(hex)) << hex.toStdString();
+        }
+    }
 }
 
 } // namespace relvo::test
