@@ -14,25 +14,42 @@ if(RELVO_LIBFUZZER)
     target_compile_options(relvo_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
-# relvo_layer(NAME DIR LINKS...): one static library per source folder, built from the files in it.
+# The *.cpp and *.h files of the current source folder, and of its subfolders too when recurse is true.
+function(relvo_sources out recurse)
+    if(recurse)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    else()
+        file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    endif()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# relvo_layer(NAME [RECURSE] LINKS...): one static library per source folder, built from the files in it (and in
+# its subfolders with RECURSE).
 function(relvo_layer name)
-    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    cmake_parse_arguments(ARG "RECURSE" "" "LINKS" ${ARGN})
+    relvo_sources(sources ${ARG_RECURSE})
     list(FILTER sources EXCLUDE REGEX ".*/main\\.cpp$")
     add_library(${name} STATIC ${sources} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC relvo_options ${ARG_LINKS})
 endfunction()
 
-# relvo_test(NAME DIR LINKS...): one GoogleTest program made of every *_test.cpp in the folder.
+# relvo_test(NAME [WIDGETS] [RECURSE] LINKS...): one GoogleTest program made of the sources in the folder (and in
+# its subfolders with RECURSE). Its main runs a QCoreApplication, or a QApplication with WIDGETS.
 function(relvo_test name)
-    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    cmake_parse_arguments(ARG "WIDGETS;RECURSE" "" "LINKS" ${ARGN})
+    relvo_sources(sources ${ARG_RECURSE})
     if(NOT sources)
         return()
     endif()
+    if(ARG_WIDGETS)
+        set(support relvo_widgets_test_support)
+    else()
+        set(support relvo_test_support)
+    endif()
     add_executable(${name} ${sources})
-    target_link_libraries(${name} PRIVATE relvo_options relvo_test_support ${ARG_LINKS})
+    target_link_libraries(${name} PRIVATE relvo_options ${support} ${ARG_LINKS})
     target_compile_definitions(${name} PRIVATE RELVO_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)

@@ -84,6 +84,7 @@ void expectFailure(const FailureCase& c)
     } catch (const IpAddressAssertion& e) {
         EXPECT_EQ(c.assertionLine, e.line()) << c.text;
         EXPECT_EQ(e.message(), c.message) << c.text;
+        EXPECT_EQ(e.source(), "Components\\ipEdit\\UIPAddrUtils") << c.text;
         EXPECT_EQ(std::string(e.what()),
                   c.message + " (Components\\ipEdit\\UIPAddrUtils, line " + std::to_string(c.assertionLine) + ")")
             << c.text;

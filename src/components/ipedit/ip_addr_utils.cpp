@@ -46,9 +46,9 @@ std::string fill(std::string_view pattern, std::initializer_list<std::string_vie
     return out;
 }
 
-std::string assertionText(const std::string& message, int line)
+std::string assertionText(const std::string& message, std::string_view source, int line)
 {
-    return fill("%s (%s, line %d)", {message, kAssertSource, std::to_string(line)});
+    return fill("%s (%s, line %d)", {message, source, std::to_string(line)});
 }
 
 int tripletValue(std::string_view triplet)
@@ -62,7 +62,11 @@ int tripletValue(std::string_view triplet)
 } // namespace
 
 IpAddressAssertion::IpAddressAssertion(const std::string& message, int line)
-    : IpAddressError(assertionText(message, line)), message_(message), line_(line)
+    : IpAddressAssertion(message, kAssertSource, line)
+{}
+
+IpAddressAssertion::IpAddressAssertion(const std::string& message, std::string_view source, int line)
+    : IpAddressError(assertionText(message, source, line)), message_(message), source_(source), line_(line)
 {}
 
 std::string NthPiece(std::string_view text, int n, char separator)

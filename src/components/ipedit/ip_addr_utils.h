@@ -17,16 +17,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A failed assertion of the address routines: what() is the message followed by the source and line, in the
-// form "%s (%s, line %d)", as the edit control and its callers have always shown it.
+// A failed assertion of the address routines or of the address edit control: what() is the message followed by
+// the source and line, in the form "%s (%s, line %d)", as the control and its callers have always shown it.
 class IpAddressAssertion : public IpAddressError {
 public:
+    // Raised by the routines below (source "Components\ipEdit\UIPAddrUtils").
     IpAddressAssertion(const std::string& message, int line);
+    IpAddressAssertion(const std::string& message, std::string_view source, int line);
     const std::string& message() const { return message_; }
+    const std::string& source() const { return source_; }
     int line() const { return line_; }
 
 private:
     std::string message_;
+    std::string source_;
     int line_;
 };
 

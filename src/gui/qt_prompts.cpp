@@ -1,0 +1,89 @@
+#include "gui/qt_prompts.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace relvo {
+
+namespace {
+
+QMessageBox::StandardButton showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                    QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    // The text comes from the program or from a file name: never let it be read as markup.
+    box.setTextFormat(Qt::PlainText);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+QWidget* QtPrompts::parentWidget() const
+{
+    return parent_ ? parent_.data() : QApplication::activeWindow();
+}
+
+void QtPrompts::showError(const QString& title, const QString& text)
+{
+    showBox(parentWidget(), QMessageBox::Critical, title, text, QMessageBox::Ok);
+}
+
+void QtPrompts::showInformation(const QString& title, const QString& text)
+{
+    showBox(parentWidget(), QMessageBox::Information, title, text, QMessageBox::Ok);
+}
+
+bool QtPrompts::askQuestion(const QString& title, const QString& text)
+{
+    return showBox(parentWidget(), QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+bool QtPrompts::askWarningQuestion(const QString& title, const QString& text)
+{
+    return showBox(parentWidget(), QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void QtPrompts::beep()
+{
+    QApplication::beep();
+}
+
+QString QtPrompts::chooseFile(const FileChoice& choice, bool save)
+{
+    QFileDialog dialog(parentWidget(), choice.title, choice.folder, choice.filter);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(choice.defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+QString QtPrompts::openFileName(const FileChoice& choice)
+{
+    return chooseFile(choice, false);
+}
+
+QString QtPrompts::saveFileName(const FileChoice& choice)
+{
+    return chooseFile(choice, true);
+}
+
+int QtPrompts::runModal(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+void QtPrompts::showBusyCursor(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+} // namespace relvo
