@@ -203,6 +203,17 @@ TEST_F(EditIPAddrTest, KeysOtherThanDigitsAndModifiedKeysInsertNothing)
     // The octet stays editable afterwards.
     type("9");
     EXPECT_EQ(octet(1)->text(), "192");
+
+    // Nor does a digit typed while the left mouse button is held down.
+    ip->setText("12.3.4.5");
+    placeCaret(1, 1);
+    QTest::mousePress(octet(1), Qt::LeftButton, {}, QPoint(octet(1)->width() - 1, octet(1)->height() / 2));
+    octet(1)->setCursorPosition(1);
+    type("7");
+    QTest::mouseRelease(octet(1), Qt::LeftButton, {}, QPoint(octet(1)->width() - 1, octet(1)->height() / 2));
+    EXPECT_EQ(octet(1)->text(), "12");
+    type("7");
+    EXPECT_EQ(octet(1)->text(), "172");
 }
 
 TEST_F(EditIPAddrTest, DigitsBackspaceAndDeleteEditAndKeypadDigitsCountAsDigits)
@@ -484,6 +495,20 @@ TEST_F(EditIPAddrTest, FocusingTheControlSelectsOctetOne)
     press(Qt::Key_T, Qt::AltModifier);
     EXPECT_EQ(focusedOctet(), 1);
     EXPECT_EQ(octet(1)->selectedText(), "11");
+}
+
+TEST_F(EditIPAddrTest, AnOctetShowsItsSelectionOnlyWhileFocused)
+{
+    ip->setText("11.22.33.44"); // selects octet 1's text
+    after->setFocus();
+    ASSERT_EQ(octet(1)->selectedText(), "11");
+    const QPalette shown = octet(1)->palette();
+    EXPECT_EQ(shown.color(QPalette::Highlight), shown.color(QPalette::Base));
+    EXPECT_EQ(shown.color(QPalette::HighlightedText), shown.color(QPalette::Text));
+
+    ip->setFocus();
+    EXPECT_EQ(octet(1)->palette().color(QPalette::Highlight), window.palette().color(QPalette::Highlight));
+    EXPECT_NE(octet(1)->palette().color(QPalette::Highlight), octet(1)->palette().color(QPalette::Base));
 }
 
 TEST_F(EditIPAddrTest, TheControlTabsAsOneField)

@@ -61,7 +61,7 @@ QString withoutMnemonic(const QString& text)
 // One octet field: a QLineEdit whose keys, focus changes and backward tabbing the control handles first.
 class CEditIPAddr::Octet : public QLineEdit {
 public:
-    Octet(CEditIPAddr* owner, int index) : QLineEdit(owner), owner_(owner), index_(index) {}
+    Octet(CEditIPAddr* owner, int index) : QLineEdit(owner), owner_(owner), index_(index) { showSelection(false); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
@@ -91,6 +91,7 @@ protected:
 
     void focusInEvent(QFocusEvent* event) override
     {
+        showSelection(true);
         QLineEdit::focusInEvent(event);
         owner_->octetFocusIn(index_, event->reason());
     }
@@ -98,6 +99,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override
     {
         QLineEdit::focusOutEvent(event);
+        if (event->reason() != Qt::PopupFocusReason)
+            showSelection(false);
         owner_->octetFocusOut(event->reason());
     }
 
@@ -108,6 +111,23 @@ protected:
     }
 
 private:
+    // Like the platform's edit fields, an octet shows its selection only while it has the focus: the selection
+    // the rules leave in octet 1 must not look like a second caret in a form full of address fields.
+    void showSelection(bool show)
+    {
+        if (show) {
+            setPalette(QPalette()); // inherit every colour again
+            return;
+        }
+        const QPalette inherited = owner_->palette();
+        QPalette plain;
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            plain.setBrush(group, QPalette::Highlight, inherited.brush(group, QPalette::Base));
+            plain.setBrush(group, QPalette::HighlightedText, inherited.brush(group, QPalette::Text));
+        }
+        setPalette(plain);
+    }
+
     CEditIPAddr* owner_;
     int index_;
 };
@@ -394,7 +414,7 @@ void CEditIPAddr::fitToFont()
     QStyleOptionFrame option;
     option.initFrom(this);
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
-    layout_->setContentsMargins(frame, frame, frame, frame);
+    layout_->setContentsMargins(frame + 1, frame + 1, frame + 1, frame + 1);
     updateGeometry();
 }
 

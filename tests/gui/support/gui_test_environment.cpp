@@ -15,7 +15,7 @@ public:
     void OnTestEnd(const ::testing::TestInfo&) override
     {
         for (const PromptCall& call : prompts_.calls())
-            ADD_FAILURE() << "a " << promptKindName(call.kind) << " \"" << call.text.toStdString()
+            ADD_FAILURE() << "a prompt (" << promptKindName(call.kind) << ") \"" << call.text.toStdString()
                           << "\" went to the application-wide prompts; give the widget the test's own";
         prompts_.clearLog();
     }
