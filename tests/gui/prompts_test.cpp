@@ -223,15 +223,22 @@ TEST(RecordingPrompts, ScriptLeftUnusedFailsTheTest)
         "1 scripted modal dialog handler(s) never used");
 }
 
-// Calls act on the next modal box or dialog once it shows; the real QtPrompts below wait on them.
+// Calls act on the next modal box or dialog once it shows; the real QtPrompts below wait on them. A dialog that
+// act leaves open fails the test and is closed, so the test cannot hang.
 void whenModalShows(std::function<void(QWidget*)> act)
 {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(modal);
+        if (modal->isVisible()) {
+            ADD_FAILURE() << "the dialog stayed open";
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->done(QDialog::Rejected);
         }
     });
     timer->start(10);
@@ -325,10 +332,15 @@ TEST(QtPrompts, FileChoosersStartWhereToldAndReturnThePathOrNothing)
         });
     };
 
-    inspectAnd([](QFileDialog* d) {
-        d->selectFile("newrack");
+    // The user types a name into the chooser and presses its accept button.
+    const auto typeAndAccept = [](QFileDialog* d, const QString& name) {
+        auto* nameField = d->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(nameField, nullptr);
+        nameField->setText(name);
         static_cast<QDialog*>(d)->accept(); // QFileDialog's own accept() is protected
-    });
+    };
+
+    inspectAnd([&](QFileDialog* d) { typeAndAccept(d, "newrack"); });
     EXPECT_EQ(prompts.saveFileName(choice), dir.filePath("newrack.zbxcfg"));
     EXPECT_EQ(mode, QFileDialog::AcceptSave);
     EXPECT_EQ(title, "Save configuration");
@@ -336,10 +348,7 @@ TEST(QtPrompts, FileChoosersStartWhereToldAndReturnThePathOrNothing)
     EXPECT_EQ(filters, QStringList{"Relvo configuration (*.zbxcfg)"});
     EXPECT_EQ(suffix, "zbxcfg");
 
-    inspectAnd([&](QFileDialog* d) {
-        d->selectFile(existing);
-        static_cast<QDialog*>(d)->accept();
-    });
+    inspectAnd([&](QFileDialog* d) { typeAndAccept(d, "rack4.zbxcfg"); });
     EXPECT_EQ(prompts.openFileName({"Open configuration", dir.path(), "Relvo configuration (*.zbxcfg)", {}}), existing);
     EXPECT_EQ(mode, QFileDialog::AcceptOpen);
     EXPECT_EQ(title, "Open configuration");
