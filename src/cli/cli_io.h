@@ -21,4 +21,10 @@ inline constexpr int kExitUsage = 2;
 // Prints one line on stderr and returns kExitFailed (or the given status).
 int fail(CliIo& io, const QString& message, int status = kExitFailed);
 
+// The failure line of a command about one unit: "relvoctl: COMMAND: ADDRESS: TEXT", the system's text kept word for
+// word after the address, so that among the lines of many units each says whose it is. Returns status.
+int unitFail(CliIo& io, const char* command, const QString& host, const QString& text, int status = kExitFailed);
+// The text of that line after "relvoctl: ".
+QString unitLine(const char* command, const QString& host, const QString& text);
+
 } // namespace relvo::cli

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/cli_text.h"
 #include "protocol/protocol_trace.h"
 
 #include <QFileInfo>
@@ -14,6 +15,16 @@ int fail(CliIo& io, const QString& message, int status)
 {
     io.err << "relvoctl: " << message << Qt::endl;
     return status;
+}
+
+QString unitLine(const char* command, const QString& host, const QString& text)
+{
+    return QStringLiteral("%1: %2: %3").arg(QLatin1String(command), printable(host), text);
+}
+
+int unitFail(CliIo& io, const char* command, const QString& host, const QString& text, int status)
+{
+    return fail(io, unitLine(command, host, text), status);
 }
 
 namespace {
@@ -46,11 +57,19 @@ const std::array kCommands = {
                 "status HOST [-u USER -p PASS] [--list FILE] [--save-login] [--json] [--watch SECONDS [--count N] "
                 "[--csv]]",
                 "show a unit's outlets and meters; a unit not yet in the device list is added (on, off, cycle and "
-                "reset-energy take the same options and do the same). --watch asks again every SECONDS (0.1 and up) "
-                "and prints one line per poll, a time and the readings (--csv: comma-separated with a header line; "
-                "--json: one object per line), until Ctrl-C (exit 0) or N polls; a failed poll prints its failure "
-                "line on stderr and the watch goes on",
+                "reset-energy take the same options and do the same); fields a short reply did not carry show as "
+                "unknown (\"-\", null in JSON). --watch asks again every SECONDS (0.1 and up) and prints one line "
+                "per poll, a time and the readings (--csv: comma-separated with a header line; --json: one object "
+                "per line), until Ctrl-C (exit 0) or N polls; a failed poll prints its failure line on stderr and "
+                "the watch goes on",
                 cmdStatus},
+    CommandInfo{"status --all", "status --all [--list FILE] [--parallel N] [--json | --prometheus]",
+                "show the outlets and meters of every unit of the device list that has saved credentials, N at once "
+                "(default 8), in one table; --prometheus prints the Prometheus text format (relvo_up, "
+                "relvo_outlet_state, relvo_current_amperes, relvo_voltage_volts, relvo_power_watts, "
+                "relvo_energy_kwh_total, labelled unit and address) for a textfile collector; the device list is "
+                "not changed; exits 1 when a unit failed, after printing every unit",
+                cmdStatusAll},
     CommandInfo{"on", "on HOST --outlets LIST [--delay N] [--cycle N] [--wait]",
                 "switch outlets on (LIST: 1,3,8, all or none; delay and cycle time default to the unit's; --wait "
                 "follows the outlets until they settle)",
@@ -60,6 +79,18 @@ const std::array kCommands = {
                 "switch outlets off for the cycle time, then on again", cmdCycle},
     CommandInfo{"reset-energy", "reset-energy HOST", "set a unit's energy count back to zero, then show its status",
                 cmdResetEnergy},
+    CommandInfo{"backup", "backup DIR [--list FILE] [--parallel N] [--json]",
+                "download every unit of the device list that has saved credentials, N at once (default 8), into "
+                "folder DIR, one file per unit named as the window names a download (a unit whose IP Address page "
+                "gives another address than the one it answered at gets its key added); a unit that fails keeps "
+                "its earlier file; units without saved credentials are skipped and named; exits 1 when a unit "
+                "failed",
+                cmdBackup},
+    CommandInfo{"diff", "diff A B [-u USER -p PASS] [--list FILE] [--json]",
+                "list the fields that differ between two configurations, each as its path in the JSON view of "
+                "show, old and new value; A and B are files or unit addresses (downloaded first, credentials as "
+                "for download); exits 0 when equal, 1 when they differ, 2 on an error",
+                cmdDiff},
     CommandInfo{"help", "help", "print this help", cmdHelp},
 };
 

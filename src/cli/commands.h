@@ -42,4 +42,9 @@ int cmdOff(const QStringList& args, CliIo& io);
 int cmdCycle(const QStringList& args, CliIo& io);
 int cmdResetEnergy(const QStringList& args, CliIo& io);
 
+// Commands on the whole device list's units at once, and on two configurations.
+int cmdBackup(const QStringList& args, CliIo& io);
+int cmdStatusAll(const QStringList& args, CliIo& io); // status --all
+int cmdDiff(const QStringList& args, CliIo& io);
+
 } // namespace relvo::cli

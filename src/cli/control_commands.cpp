@@ -6,6 +6,7 @@
 
 #include "cli/cli_text.h"
 #include "cli/interrupt_notifier.h"
+#include "cli/status_text.h"
 #include "components/ipedit/ip_addr_utils.h"
 #include "protocol/protocol_trace.h"
 #include "workflow/live_control.h"
@@ -13,7 +14,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -154,125 +154,30 @@ std::optional<ControlLine> parseLine(QStringList args, const char* command, bool
     return line;
 }
 
-QString stateCaption(std::uint8_t code)
-{
-    const auto look = outletStateLook(code);
-    return look ? QString::fromLatin1(look->caption) : QStringLiteral("code %1").arg(code);
-}
-
-void printTable(const LiveResult& r, const QString& host, CliIo& io)
-{
-    const StatusView& v = r.control.status;
-    const StatusReadings t = formatReadings(v);
-    io.out << "Unit \"" << printable(v.unitName) << "\" at " << host << ", key " << keyHex(v.key) << "\n\n";
-    io.out << QStringLiteral("%1  %2  %3\n")
-                  .arg(QStringLiteral("OUTLET"), -6)
-                  .arg(QStringLiteral("NAME"), -20)
-                  .arg(QStringLiteral("STATE"));
-    bool any = false;
-    for (std::size_t i = 0; i < v.outlets.size(); ++i) {
-        const OutletStatus& o = v.outlets[i];
-        if (!o.present)
-            continue;
-        any = true;
-        io.out << QStringLiteral("%1  %2  %3\n")
-                      .arg(static_cast<qulonglong>(i + 1), -6)
-                      .arg(printable(o.name), -20)
-                      .arg(stateCaption(o.state));
-    }
-    if (!any)
-        io.out << "(the unit shows no outlets)\n";
-    io.out << '\n';
-    const auto row = [&io](const QString& label, const QString& value) {
-        io.out << label.leftJustified(20) << ' ' << value << '\n';
-    };
-    if (t.showCurrent2) {
-        row(QString::fromLatin1(kFirstCurrentCaption), t.current1);
-        row(QString::fromLatin1(kSecondCurrentCaption), t.current2);
-    } else {
-        row(t.current1Caption, t.current1);
-    }
-    row(QString::fromLatin1(kVoltageCaption), t.voltage);
-    row(QString::fromLatin1(kPowerCaption), t.power);
-    row(QString::fromLatin1(kEnergyCaption), t.energy + QStringLiteral("  ") + printable(t.since));
-    row(QStringLiteral("Delay Time:"), t.delayTime + QStringLiteral(" Seconds"));
-    row(QStringLiteral("Cycle Time:"), t.cycleTime + QStringLiteral(" Seconds"));
-    if (r.pollAgain)
-        io.out << "\nSome outlets are still changing; ask again in " << r.refreshIntervalMs / 1000 << " s.\n";
-}
-
-// A reading as the panel rounds it; null when the unit sent no number (NaN or infinity).
-QJsonValue reading(const QString& formatted)
-{
-    bool ok = false;
-    const double value = formatted.toDouble(&ok);
-    return ok && std::isfinite(value) ? QJsonValue(value) : QJsonValue();
-}
-
-QJsonObject statusJson(const LiveResult& r, const QString& host, bool added, int index)
-{
-    const StatusView& v = r.control.status;
-    const StatusReadings t = formatReadings(v);
-    QJsonArray outlets;
-    for (std::size_t i = 0; i < v.outlets.size(); ++i) {
-        const OutletStatus& o = v.outlets[i];
-        const auto look = outletStateLook(o.state);
-        outlets.append(QJsonObject{
-            {QStringLiteral("number"), static_cast<int>(i + 1)},
-            {QStringLiteral("name"), o.name},
-            {QStringLiteral("present"), o.present},
-            {QStringLiteral("state"), o.state},
-            {QStringLiteral("caption"), look ? QJsonValue(QString::fromLatin1(look->caption)) : QJsonValue()},
-            {QStringLiteral("transient"), isTransientState(o.state)},
-        });
-    }
-    return QJsonObject{
-        {QStringLiteral("address"), host},
-        {QStringLiteral("unit"),
-         QJsonObject{{QStringLiteral("name"), v.unitName}, {QStringLiteral("key"), keyHex(v.key)}}},
-        {QStringLiteral("outlets"), outlets},
-        {QStringLiteral("singleMeter"), v.singleMeter()},
-        {QStringLiteral("current1"), reading(t.current1)},
-        {QStringLiteral("current2"), t.showCurrent2 ? reading(t.current2) : QJsonValue()},
-        {QStringLiteral("voltage"), reading(t.voltage)},
-        {QStringLiteral("power"), reading(t.power)},
-        {QStringLiteral("energy"), reading(t.energy)},
-        {QStringLiteral("energySince"), v.energySince},
-        {QStringLiteral("delayTime"), v.delayTime},
-        {QStringLiteral("cycleTime"), v.cycleTime},
-        {QStringLiteral("pollAgain"), r.pollAgain},
-        {QStringLiteral("refreshIntervalMs"), r.refreshIntervalMs},
-        {QStringLiteral("replyBytes"), r.control.replyBytes},
-        {QStringLiteral("addedToList"), added},
-        {QStringLiteral("listIndex"), index >= 0 ? QJsonValue(index) : QJsonValue()},
-    };
-}
-
-// The captions of the shown outlets' states: "1 On, 3 Pend Off".
-QString outletsText(const StatusView& v)
+// The captions of the shown outlets' states: "1 On, 3 Pend Off" ("-" for what a short reply did not carry).
+QString outletsText(const KnownStatus& k)
 {
     QStringList shown;
-    for (std::size_t i = 0; i < v.outlets.size(); ++i)
-        if (v.outlets[i].present)
-            shown << QStringLiteral("%1 %2").arg(static_cast<qulonglong>(i + 1)).arg(stateCaption(v.outlets[i].state));
+    for (std::size_t i = 0; i < k.outlets.size(); ++i)
+        if (k.outlets[i].present.value_or(true))
+            shown << QStringLiteral("%1 %2").arg(static_cast<qulonglong>(i + 1)).arg(outletCell(k.outlets[i]));
     return shown.isEmpty() ? QStringLiteral("none") : shown.join(QStringLiteral(", "));
 }
 
 // One poll of --watch as a line of text: the time, the address, the outlets and the meters as the panel shows them.
 QString watchTextLine(const LiveResult& r, const QString& time, const QString& host)
 {
-    const StatusView& v = r.control.status;
-    const StatusReadings t = formatReadings(v);
-    QString text = QStringLiteral("%1  %2  outlets %3  ").arg(time, host, outletsText(v));
-    if (t.showCurrent2)
-        text +=
-            QStringLiteral("%1 %2  %3 %4")
-                .arg(QLatin1String(kFirstCurrentCaption), t.current1, QLatin1String(kSecondCurrentCaption), t.current2);
+    const KnownStatus k = knownStatus(r.control);
+    QString text = QStringLiteral("%1  %2  outlets %3  ").arg(time, host, outletsText(k));
+    if (k.singleMeter().value_or(false))
+        text += QStringLiteral("%1 %2").arg(QLatin1String(kSingleCurrentCaption), readingCell(k.current1));
     else
-        text += QStringLiteral("%1 %2").arg(t.current1Caption, t.current1);
+        text += QStringLiteral("%1 %2  %3 %4")
+                    .arg(QLatin1String(kFirstCurrentCaption), readingCell(k.current1),
+                         QLatin1String(kSecondCurrentCaption), readingCell(k.current2));
     return text + QStringLiteral("  %1 %2  %3 %4  %5 %6")
-                      .arg(QLatin1String(kVoltageCaption), t.voltage, QLatin1String(kPowerCaption), t.power,
-                           QLatin1String(kEnergyCaption), t.energy);
+                      .arg(QLatin1String(kVoltageCaption), readingCell(k.voltage), QLatin1String(kPowerCaption),
+                           readingCell(k.power), QLatin1String(kEnergyCaption), energyCell(k.energy));
 }
 
 QString csvHeader()
@@ -296,17 +201,19 @@ QString csvField(QString text)
 }
 
 // One poll of --watch as a CSV row under csvHeader(): hidden outlets and a missing second meter are empty, and so
-// is a reading that is no number.
+// are a reading that is no number and what a short reply did not carry.
 QString csvRow(const LiveResult& r, const QString& time, const QString& host)
 {
-    const StatusView& v = r.control.status;
-    const StatusReadings t = formatReadings(v);
-    const auto number = [](const QString& formatted) { return reading(formatted).isDouble() ? formatted : QString(); };
+    const KnownStatus k = knownStatus(r.control);
+    const auto number = [](const std::optional<float>& value, QString (*format)(float)) {
+        return value && std::isfinite(*value) ? format(*value) : QString();
+    };
     QStringList fields{time, host};
-    for (const OutletStatus& o : v.outlets)
-        fields << (o.present ? stateCaption(o.state) : QString());
-    fields << number(t.current1) << (t.showCurrent2 ? number(t.current2) : QString()) << number(t.voltage)
-           << number(t.power) << number(t.energy);
+    for (const KnownStatus::Outlet& o : k.outlets)
+        fields << (o.present.value_or(false) && o.state ? stateCaption(*o.state) : QString());
+    fields << number(k.current1, formatReading)
+           << (k.singleMeter().value_or(true) ? QString() : number(k.current2, formatReading))
+           << number(k.voltage, formatReading) << number(k.power, formatReading) << number(k.energy, formatEnergy);
     for (QString& f : fields)
         f = csvField(f);
     return fields.join(QLatin1Char(','));
@@ -328,9 +235,8 @@ LiveResult waitUntilSettled(LiveControl& live, const UnitTarget& target, LiveRes
     const qint64 limitMs = (settings.delaySeconds + settings.cycleSeconds) * qint64{1000} + kWaitMarginMs;
     while (result.applied() && result.pollAgain) {
         if (clock.elapsed() + result.refreshIntervalMs > limitMs) {
-            fail(io, QStringLiteral("%1: the outlets of %2 were still changing after %3 s")
-                         .arg(QLatin1String(command), target.host)
-                         .arg(clock.elapsed() / 1000));
+            unitFail(io, command, target.host,
+                     QStringLiteral("the outlets were still changing after %1 s").arg(clock.elapsed() / 1000));
             result.control.outcome = ControlOutcome::NoResponse;
             return result;
         }
@@ -339,7 +245,7 @@ LiveResult waitUntilSettled(LiveControl& live, const UnitTarget& target, LiveRes
         waitMoreThan(since, result.refreshIntervalMs);
         result = live.run(target, {}, {RequestOrigin::ControlPanel, std::nullopt});
         if (!result.applied())
-            fail(io, QStringLiteral("%1: %2").arg(QLatin1String(command), result.control.message));
+            unitFail(io, command, target.host, result.control.message);
     }
     return result;
 }
@@ -380,7 +286,7 @@ int watchStatus(LiveControl& live, const UnitTarget& target, const ControlLine& 
         const QString time = timestampText(QDateTime::currentDateTime());
         const auto failure = [&](const QString& message) {
             anyFailed = true;
-            fail(io, QStringLiteral("%1: %2 %3: %4").arg(QLatin1String(command), time, host, message));
+            unitFail(io, command, host, time + QStringLiteral(": ") + message);
         };
         if (r.applied()) {
             afterApplied(r);
@@ -425,9 +331,7 @@ int runControl(const QStringList& args, CliIo& io, const char* command, Operatio
         return kExitUsage;
 
     return runGuarded(io, command, [&] {
-        const auto problem = [&](const QString& text) {
-            return fail(io, QStringLiteral("%1: %2").arg(QLatin1String(command), text));
-        };
+        const auto problem = [&](const QString& text) { return unitFail(io, command, line->host, text); };
         if (!isUsableUnitAddress(line->host.toStdString()))
             return problem(QString::fromLatin1(msg::kInvalidIpAddress));
         if (line->delay && !delayFieldProblem(*line->delay).isEmpty())
@@ -514,8 +418,8 @@ int runControl(const QStringList& args, CliIo& io, const char* command, Operatio
         if (!result.applied())
             return kExitFailed;
         if (result.control.replyBytes < static_cast<int>(kStatusReplyLength))
-            io.err << "relvoctl: " << command << ": note: " << target.host << " sent " << result.control.replyBytes
-                   << " of " << kStatusReplyLength << " reply bytes; the missing ones read as zero" << Qt::endl;
+            io.err << "relvoctl: " << command << ": " << shortReplyNote(target.host, result.control.replyBytes)
+                   << Qt::endl;
 
         // A unit already in the list keeps its entry; --save-login stores the credentials that worked in it.
         if (line->saveLogin && index >= 0 && !added)
@@ -524,7 +428,7 @@ int runControl(const QStringList& args, CliIo& io, const char* command, Operatio
         if (line->json) {
             io.out << QJsonDocument(statusJson(result, host, added, index)).toJson(QJsonDocument::Indented);
         } else {
-            printTable(result, host, io);
+            printStatusTable(result, host, io);
             if (added)
                 io.out << "\nAdded \"" << printable(result.control.status.unitName) << "\" at " << host
                        << " to the device list " << list->path() << " as a new unit.\n";
@@ -538,6 +442,8 @@ int runControl(const QStringList& args, CliIo& io, const char* command, Operatio
 
 int cmdStatus(const QStringList& args, CliIo& io)
 {
+    if (args.contains(QLatin1String("--all")))
+        return cmdStatusAll(args, io);
     return runControl(args, io, "status", Operation::Status);
 }
 

@@ -85,8 +85,8 @@ std::optional<Credentials> resolveCredentials(const CredentialOptions& given, co
     else if (savedName)
         chosen.loginName = *savedName;
     else {
-        fail(io, QStringLiteral("%1: no user name for %2: give -u NAME -p PASSWORD or save them in the device list")
-                     .arg(QLatin1String(command), host));
+        unitFail(io, command, host,
+                 QStringLiteral("no user name: give -u NAME -p PASSWORD or save them in the device list"));
         return std::nullopt;
     }
     if (given.loginPassword)
@@ -94,19 +94,18 @@ std::optional<Credentials> resolveCredentials(const CredentialOptions& given, co
     else if (savedName && chosen.loginName == *savedName)
         chosen.loginPassword = *savedPassword;
     else {
-        fail(io, QStringLiteral("%1: no saved password for user \"%2\" at %3: give -p PASSWORD")
-                     .arg(QLatin1String(command), chosen.loginName, host));
+        unitFail(io, command, host,
+                 QStringLiteral("no saved password for user \"%1\": give -p PASSWORD").arg(chosen.loginName));
         return std::nullopt;
     }
     if (chosen.loginName.isEmpty()) {
-        fail(io, QStringLiteral("%1: the user name is empty").arg(QLatin1String(command)));
+        unitFail(io, command, host, QStringLiteral("the user name is empty"));
         return std::nullopt;
     }
     if (chosen.loginName.toUtf8().size() > kMaxCredentialLength ||
         chosen.loginPassword.toUtf8().size() > kMaxCredentialLength) {
-        fail(io, QStringLiteral("%1: a user name or password holds at most %2 characters")
-                     .arg(QLatin1String(command))
-                     .arg(kMaxCredentialLength));
+        unitFail(io, command, host,
+                 QStringLiteral("a user name or password holds at most %1 characters").arg(kMaxCredentialLength));
         return std::nullopt;
     }
     return chosen;

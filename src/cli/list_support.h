@@ -45,8 +45,8 @@ struct Credentials {
 
 // The credentials to log in to host with. Each of the two comes from its option when given, else from the list
 // entry whose addressText is host (list may be null). A saved password is used only together with its own saved
-// user name, never for a different -u. Nothing, after one clear line, when a user name or password is still
-// missing or longer than the 20 characters a request can carry.
+// user name, never for a different -u. Nothing, after one failure line naming host, when a user name or password
+// is still missing or longer than the 20 characters a request can carry.
 std::optional<Credentials> resolveCredentials(const CredentialOptions& given, const DeviceListStore* list,
                                               const QString& host, CliIo& io, const char* command);
 

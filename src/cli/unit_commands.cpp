@@ -2,6 +2,7 @@
 // the window's messages, one line each on stderr.
 #include "cli/commands.h"
 #include "cli/list_support.h"
+#include "cli/unit_text.h"
 
 #include "model/config_sections.h"
 #include "model/text_field.h"
@@ -114,15 +115,6 @@ QString sectionTitle(int number)
     return QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size()));
 }
 
-// The message of an engine's early end; the window shows nothing for some of them, a command always says why.
-QString endMessage(const QString& message, std::uint16_t status, bool refused)
-{
-    if (!message.isEmpty())
-        return message;
-    return refused ? QStringLiteral("the unit refused the request with status %1").arg(status)
-                   : QStringLiteral("the request was not carried out");
-}
-
 // Draws the download's progress on stderr: a bar on a terminal, one line per section elsewhere.
 void showProgress(DownloadEngine& engine, CliIo& io)
 {
@@ -192,12 +184,8 @@ int cmdDownload(const QStringList& args, CliIo& io)
         DownloadEngine engine;
         showProgress(engine, io);
         const DownloadResult result = engine.run(target, rec);
-        if (!result.completed())
-            return fail(io, QStringLiteral("download: ") +
-                                endMessage(result.message, result.status, result.outcome == DownloadOutcome::Refused));
-        if (!result.missing.empty())
-            return fail(io, QStringLiteral("download: ") + incompleteDownloadText(target.host, result.missing) +
-                                QStringLiteral("; nothing was written"));
+        if (const QString problem = downloadProblem(result, target.host); !problem.isEmpty())
+            return unitFail(io, "download", target.host, problem);
         WriteConfigFile(*output, rec);
         io.out << "wrote \"" << *output << "\": the configuration of \"" << fieldText(rec.device.deviceName) << "\" at "
                << target.host << Qt::endl;
@@ -230,7 +218,7 @@ int cmdUpload(const QStringList& args, CliIo& io)
 
         UploadEngine engine;
         QObject::connect(&engine, &UploadEngine::errorMessage, &engine,
-                         [&io](const QString& text) { fail(io, QStringLiteral("upload: ") + text); });
+                         [&io, &target](const QString& text) { unitFail(io, "upload", target.host, text); });
         QObject::connect(&engine, &UploadEngine::sectionFinished, &engine, [&io](int section, bool ok) {
             io.out << sectionTitle(section) << ": " << (ok ? msg::kSectionOk : msg::kSectionFailed) << Qt::endl;
         });
@@ -238,8 +226,8 @@ int cmdUpload(const QStringList& args, CliIo& io)
                          [&io](const QString& text) { io.out << text << Qt::endl; });
         const UploadResult result = engine.run(target, rec, options);
         if (!result.completed() && result.message.isEmpty())
-            fail(io, QStringLiteral("upload: ") +
-                         endMessage(result.message, result.status, result.outcome == UploadOutcome::Refused));
+            unitFail(io, "upload", target.host,
+                     endMessage(result.message, result.status, result.outcome == UploadOutcome::Refused));
         if (result.rebootNeeded) {
             io.out << "The unit applies some of these settings after a restart: relvoctl reboot " << target.host
                    << Qt::endl;
@@ -269,18 +257,18 @@ int cmdReboot(const QStringList& args, CliIo& io)
             DownloadEngine reader;
             const DownloadResult read = reader.readVersionBlock(target, version);
             if (read.outcome == DownloadOutcome::Refused) // in the words of the reboot request
-                return fail(io,
-                            QStringLiteral("reboot: ") + endMessage(setStatusMessage(read.status), read.status, true));
+                return unitFail(io, "reboot", target.host,
+                                endMessage(setStatusMessage(read.status), read.status, true));
             if (!read.completed())
-                return fail(io, QStringLiteral("reboot: ") + endMessage(read.message, read.status, false));
+                return unitFail(io, "reboot", target.host, endMessage(read.message, read.status, false));
             if (!read.missing.empty())
-                return fail(io, QStringLiteral("reboot: ") + QString::fromLatin1(msg::kNoResponseLogin) + target.host);
+                return unitFail(io, "reboot", target.host, QString::fromLatin1(msg::kNoResponseLogin) + target.host);
         }
         UploadEngine engine;
         const RebootResult result = engine.requestReboot(target, version);
         if (!result.accepted())
-            return fail(io, QStringLiteral("reboot: ") +
-                                endMessage(result.message, result.status, result.outcome == UploadOutcome::Refused));
+            return unitFail(io, "reboot", target.host,
+                            endMessage(result.message, result.status, result.outcome == UploadOutcome::Refused));
         io.out << target.host << " accepted the reboot request" << Qt::endl;
         clearRebootMark(*line, rec, io);
         return kExitOk;

@@ -4,6 +4,7 @@
 #include "model/text_field.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace relvo {
@@ -59,6 +60,31 @@ StatusView decodeStatusReply(const TStatusReply& reply)
     v.energy = reply.energy;
     v.energySince = fieldText(reply.energySince);
     return v;
+}
+
+StatusCoverage statusCoverage(std::size_t replyBytes)
+{
+    const auto arrived = [replyBytes](std::size_t offset, std::size_t size) { return offset + size <= replyBytes; };
+#define RELVO_ARRIVED(field) arrived(offsetof(TStatusReply, field), sizeof(TStatusReply::field))
+    StatusCoverage c;
+    c.result = RELVO_ARRIVED(result);
+    for (std::size_t i = 0; i < kOutletCount; ++i) {
+        c.outletState[i] = arrived(offsetof(TStatusReply, outletState) + i, 1);
+        c.outletPresent[i] = arrived(offsetof(TStatusReply, outletPresent) + i, 1);
+        c.outletName[i] = arrived(offsetof(TStatusReply, outletName) + i * kStatusNameSize, kStatusNameSize);
+    }
+    c.current1 = RELVO_ARRIVED(current1);
+    c.current2 = RELVO_ARRIVED(current2);
+    c.delayTime = RELVO_ARRIVED(delayTime);
+    c.cycleTime = RELVO_ARRIVED(cycleTime);
+    c.unitName = RELVO_ARRIVED(unitName);
+    c.unitKey = RELVO_ARRIVED(unitKey);
+    c.voltage = RELVO_ARRIVED(voltage);
+    c.power = RELVO_ARRIVED(power);
+    c.energy = RELVO_ARRIVED(energy);
+    c.energySince = RELVO_ARRIVED(energySince);
+#undef RELVO_ARRIVED
+    return c;
 }
 
 } // namespace relvo

@@ -104,4 +104,29 @@ struct StatusView {
 
 StatusView decodeStatusReply(const TStatusReply& reply);
 
+// Which fields a reply of some length carried whole. parseStatusReply fills missing bytes with zero, which would
+// read as real values (0.0 V, delay 0 s); a caller that must not present a guess as a reading asks this.
+struct StatusCoverage {
+    bool result = false;
+    std::array<bool, kOutletCount> outletState{};
+    std::array<bool, kOutletCount> outletPresent{};
+    std::array<bool, kOutletCount> outletName{};
+    bool current1 = false;
+    bool current2 = false;
+    bool delayTime = false;
+    bool cycleTime = false;
+    bool unitName = false;
+    bool unitKey = false;
+    bool voltage = false;
+    bool power = false;
+    bool energy = false;
+    bool energySince = false;
+
+    // Every field arrived.
+    bool whole() const { return energySince; }
+};
+
+// The fields whose every byte lies within the first replyBytes bytes.
+StatusCoverage statusCoverage(std::size_t replyBytes);
+
 } // namespace relvo

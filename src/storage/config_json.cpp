@@ -4,8 +4,10 @@
 #include "storage/field_text.h"
 
 #include <QJsonArray>
+#include <QStringList>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <charconv>
 #include <concepts>
 #include <cmath>
@@ -191,6 +193,53 @@ QJsonObject configToJson(const TConfigRecord& rec)
         const auto key = kSections[i].key;
         out.insert(QLatin1String(key.data(), static_cast<qsizetype>(key.size())), sections[i]);
     }
+    return out;
+}
+
+namespace {
+
+void collectDifferences(const QString& path, const QJsonValue& before, const QJsonValue& after,
+                        std::vector<ConfigDifference>& out)
+{
+    if (before.isObject() && after.isObject()) {
+        const QJsonObject a = before.toObject();
+        const QJsonObject b = after.toObject();
+        QStringList keys = a.keys();
+        for (const QString& key : b.keys())
+            if (!a.contains(key))
+                keys << key;
+        keys.sort();
+        for (const QString& key : keys)
+            collectDifferences(path.isEmpty() ? key : path + QLatin1Char('.') + key, a.value(key), b.value(key), out);
+        return;
+    }
+    if (before.isArray() && after.isArray()) {
+        const QJsonArray a = before.toArray();
+        const QJsonArray b = after.toArray();
+        for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+            collectDifferences(path + QStringLiteral("[%1]").arg(i), i < a.size() ? a.at(i) : QJsonValue(),
+                               i < b.size() ? b.at(i) : QJsonValue(), out);
+        return;
+    }
+    if (before != after)
+        out.push_back({path, before, after});
+}
+
+} // namespace
+
+std::vector<ConfigDifference> configDifferences(const TConfigRecord& before, const TConfigRecord& after)
+{
+    const QJsonObject a = configToJson(before);
+    const QJsonObject b = configToJson(after);
+    std::vector<ConfigDifference> out;
+    QStringList order{QStringLiteral("fileVersion")};
+    for (const SectionInfo& s : kSections)
+        order << QLatin1String(s.key.data(), static_cast<qsizetype>(s.key.size()));
+    for (const QString& key : a.keys() + b.keys())
+        if (!order.contains(key))
+            order << key; // a view key outside the section table, should one be added
+    for (const QString& key : order)
+        collectDifferences(key, a.value(key), b.value(key), out);
     return out;
 }
 

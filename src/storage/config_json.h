@@ -5,11 +5,27 @@
 #include "model/config_record.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <vector>
 
 namespace relvo {
 
 // Texts are strings (up to their terminator, bytes as Latin-1), numbers and flags are numbers, f32 fields are
 // numbers in their shortest exact decimal form (null when not finite), firmwareInfo is an array of four numbers.
 QJsonObject configToJson(const TConfigRecord& rec);
+
+// One field whose value differs between two configurations: its path in the JSON view ("device.deviceName",
+// "users[1].name", "snmp.managers[0].address") and its value in each.
+struct ConfigDifference {
+    QString path;
+    QJsonValue before;
+    QJsonValue after;
+};
+
+// Every field whose JSON-view value differs between before and after: fileVersion first, then the sections in the
+// order of the section table, within an element its fields in the view's (alphabetical) order.
+std::vector<ConfigDifference> configDifferences(const TConfigRecord& before, const TConfigRecord& after);
 
 } // namespace relvo

@@ -3,6 +3,7 @@
 // and making and reading device list files.
 
 #include "cli/commands.h"
+#include "model/text_field.h"
 #include "storage/device_list.h"
 
 #include <QJsonDocument>
@@ -71,6 +72,20 @@ inline void expectOneErrorLine(const CommandRun& r, const char* command, std::op
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("relvoctl: %1: ").arg(QLatin1String(command)))) << r.err.toStdString();
+}
+
+// A list entry with this key (all zero: none, as in an entry made by hand), name, address and saved credentials
+// (none when user is empty).
+inline TDeviceEntry listEntry(const UnitKey& key, const char* name, const char* address, const char* user = "",
+                              const char* password = "")
+{
+    TDeviceEntry e = zeroEntry();
+    setUnitKey(e, key);
+    setText(e.unitName, name);
+    setText(e.addressText, address);
+    setText(e.loginName, user);
+    setText(e.loginPassword, password);
+    return e;
 }
 
 // A list file holding these entries (added to it when it exists).

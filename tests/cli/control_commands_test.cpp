@@ -1,5 +1,5 @@
-// relvoctl status, on, off, cycle and reset-energy end to end against in-process simulated units on 127.0.4.x,
-// with the device list in a scratch folder.
+// relvoctl status, on, off, cycle and reset-energy end to end against in-process simulated units on 127.0.4.x
+// (1-10 and 250), with the device list in a scratch folder.
 #include "cli/cli_test_support.h"
 #include "cli/commands.h"
 
@@ -221,22 +221,28 @@ TEST_F(ControlCommandsTest, EveryFailureSaysWhyAndChangesNothing)
     const QString kelpo = QStringLiteral("kelpo");
     const QString outlets = QStringLiteral("--outlets");
     const Case cases[] = {
-        {{status, host, u, admin, p, QStringLiteral("wrong")}, 1, "relvoctl: status: Invalid User Name or Password"},
-        {{status, QStringLiteral("255.255.255.255"), u, admin, p, kelpo}, 1, "relvoctl: status: Invalid IP Address"},
+        {{status, host, u, admin, p, QStringLiteral("wrong")},
+         1,
+         "relvoctl: status: 127.0.4.8: Invalid User Name or Password"},
+        {{status, QStringLiteral("255.255.255.255"), u, admin, p, kelpo},
+         1,
+         "relvoctl: status: 255.255.255.255: Invalid IP Address"},
         {{status, QStringLiteral("127.0.4.250"), u, admin, p, kelpo},
          1,
-         "relvoctl: status: Could not connect to 127.0.4.250"},
+         "relvoctl: status: 127.0.4.250: Could not connect to 127.0.4.250"},
         {{status, QStringLiteral("127.0.4.9"), u, admin, p, kelpo},
          1,
-         "relvoctl: status: The connection to 127.0.4.9 was closed by the unit"},
-        {{status, host, u, admin, p, QString()}, 1, "relvoctl: status: You must enter a user name and password"},
-        {{status, host}, 1, "relvoctl: status: no user name for 127.0.4.8"},
+         "relvoctl: status: 127.0.4.9: The connection to 127.0.4.9 was closed by the unit"},
+        {{status, host, u, admin, p, QString()},
+         1,
+         "relvoctl: status: 127.0.4.8: You must enter a user name and password"},
+        {{status, host}, 1, "relvoctl: status: 127.0.4.8: no user name"},
         {{on, host, u, admin, p, kelpo, outlets, QStringLiteral("1"), QStringLiteral("--delay"), QStringLiteral("x")},
          1,
-         "relvoctl: on: A delay time (0-99) must be entered!"},
+         "relvoctl: on: 127.0.4.8: A delay time (0-99) must be entered!"},
         {{on, host, u, admin, p, kelpo, outlets, QStringLiteral("1"), QStringLiteral("--cycle"), QStringLiteral("0")},
          1,
-         "relvoctl: on: Value must be between 1 and 99"},
+         "relvoctl: on: 127.0.4.8: Value must be between 1 and 99"},
         {{on, host, u, admin, p, kelpo, outlets, QStringLiteral("1,9")}, 2, "relvoctl: on: --outlets wants"},
         {{on, host, u, admin, p, kelpo}, 2, "relvoctl: on: missing --outlets LIST"},
         {{status, host, host, u, admin, p, kelpo}, 2, "relvoctl: status: too many arguments"},
@@ -253,6 +259,42 @@ TEST_F(ControlCommandsTest, EveryFailureSaysWhyAndChangesNothing)
     for (const SimLogEntry& e : unit->log())
         EXPECT_EQ(e.selector, kQuerySelector) << "only the refused query reached the unit";
     EXPECT_EQ(unit->log().size(), 1u);
+}
+
+TEST_F(ControlCommandsTest, AShortReplyShowsWhatItDidNotCarryAsUnknown)
+{
+    SimUnitOptions options;
+    options.faults.shortReplies = SelectorFilter::every(); // 127 of the 255 bytes: up to outlet 5's name
+    startUnit("127.0.4.10", options);
+    const QString note = QStringLiteral("relvoctl: status: note: 127.0.4.10 sent 127 of 255 reply bytes; what they did "
+                                        "not carry is shown as unknown\n");
+
+    const Outcome table = relvoctl(words("status"));
+    ASSERT_EQ(table.status, kExitOk) << table.err.toStdString();
+    EXPECT_EQ(table.err, note);
+    EXPECT_TRUE(table.out.startsWith(QLatin1String("Unit \"-\" at 127.0.4.10, key -\n"))) << table.out.toStdString();
+    for (const char* line : {"5       Outlet5               Off\n", "6       -                     Off\n",
+                             "Current 1-4          -\n", "Current 5-8          -\n", "Voltage (V)          -\n",
+                             "Energy Usage (kWh)   -  -\n", "Delay Time:          -\n", "Cycle Time:          -\n"})
+        EXPECT_TRUE(table.out.contains(QLatin1String(line))) << line << " in\n" << table.out.toStdString();
+
+    const Outcome json = relvoctl(words("status", {QStringLiteral("--json")}));
+    ASSERT_EQ(json.status, kExitOk);
+    EXPECT_EQ(json.err, note);
+    const QJsonObject j = jsonOf(json);
+    EXPECT_EQ(j[QStringLiteral("replyBytes")].toInt(), 127);
+    for (const char* unknown :
+         {"singleMeter", "current1", "current2", "voltage", "power", "energy", "energySince", "delayTime", "cycleTime"})
+        EXPECT_TRUE(j[QLatin1String(unknown)].isNull()) << unknown;
+    EXPECT_TRUE(j[QStringLiteral("unit")].toObject()[QStringLiteral("name")].isNull());
+    EXPECT_TRUE(j[QStringLiteral("unit")].toObject()[QStringLiteral("key")].isNull());
+    const QJsonArray outlets = j[QStringLiteral("outlets")].toArray();
+    EXPECT_EQ(outlets[4].toObject()[QStringLiteral("name")].toString(), QStringLiteral("Outlet5"));
+    EXPECT_TRUE(outlets[5].toObject()[QStringLiteral("name")].isNull());
+    EXPECT_EQ(outlets[7].toObject()[QStringLiteral("caption")].toString(), QStringLiteral("Off"))
+        << "states and present flags lie within the first 17 bytes";
+    EXPECT_TRUE(outlets[7].toObject()[QStringLiteral("present")].toBool());
+    EXPECT_EQ(openList()->count(), 0) << "a reply without the whole key adds no unit";
 }
 
 } // namespace

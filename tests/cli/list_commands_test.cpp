@@ -38,13 +38,7 @@ UnitKey key(std::uint8_t seed)
 TDeviceEntry entry(std::uint8_t seed, const char* name, const char* address, const char* user = "",
                    const char* password = "")
 {
-    TDeviceEntry e = zeroEntry();
-    setUnitKey(e, key(seed));
-    setText(e.unitName, name);
-    setText(e.addressText, address);
-    setText(e.loginName, user);
-    setText(e.loginPassword, password);
-    return e;
+    return test::listEntry(key(seed), name, address, user, password);
 }
 
 class ListCommandsTest : public test::TempDirTest {
@@ -280,14 +274,24 @@ TEST_F(ListSupportTest, CredentialsComeFromTheOptionsOrTheSavedEntry)
         {{opt("other"), opt("typed")}, saved, true, "other", "typed", ""},
         {{opt("keeper"), {}}, saved, true, "keeper", "kept-pw", ""},
         {{{}, opt("new-pw")}, saved, true, "keeper", "new-pw", ""},
-        {{opt("other"), {}}, saved, true, nullptr, nullptr, "no saved password for user \"other\" at 127.0.5.1"},
-        {{}, bare, true, nullptr, nullptr, "no user name for 127.0.5.2"},
-        {{}, unknown, true, nullptr, nullptr, "no user name for 127.0.5.9"},
-        {{}, saved, false, nullptr, nullptr, "no user name for 127.0.5.1"},
+        {{opt("other"), {}}, saved, true, nullptr, nullptr, "127.0.5.1: no saved password for user \"other\""},
+        {{}, bare, true, nullptr, nullptr, "127.0.5.2: no user name"},
+        {{}, unknown, true, nullptr, nullptr, "127.0.5.9: no user name"},
+        {{}, saved, false, nullptr, nullptr, "127.0.5.1: no user name"},
         {{opt("admin"), opt("")}, unknown, false, "admin", "", ""},
-        {{opt(""), opt("x")}, unknown, false, nullptr, nullptr, "the user name is empty"},
-        {{opt("a-user-name-of-21-chr"), opt("x")}, unknown, false, nullptr, nullptr, "at most 20 characters"},
-        {{opt("admin"), opt("a-password-of-21-chrs")}, unknown, false, nullptr, nullptr, "at most 20 characters"},
+        {{opt(""), opt("x")}, unknown, false, nullptr, nullptr, "127.0.5.9: the user name is empty"},
+        {{opt("a-user-name-of-21-chr"), opt("x")},
+         unknown,
+         false,
+         nullptr,
+         nullptr,
+         "127.0.5.9: a user name or password holds at most 20 characters"},
+        {{opt("admin"), opt("a-password-of-21-chrs")},
+         unknown,
+         false,
+         nullptr,
+         nullptr,
+         "127.0.5.9: a user name or password holds at most 20 characters"},
         {{opt("a-user-name-of-20-ch"), opt("a-password-of-20-chr")},
          unknown,
          false,

@@ -147,7 +147,8 @@ TEST_F(UnitCommandsTest, AFailedDownloadWritesNothingAndSaysWhy)
             run({QStringLiteral("download"), QString::fromLatin1(c.address), QStringLiteral("-u"),
                  QStringLiteral("admin"), QStringLiteral("-p"), c.password, QStringLiteral("-o"), file});
         EXPECT_EQ(r.status, kExitFailed) << c.address;
-        EXPECT_TRUE(r.err.endsWith(QStringLiteral("relvoctl: download: ") + c.message + QLatin1Char('\n')))
+        EXPECT_TRUE(r.err.endsWith(QStringLiteral("relvoctl: download: %1: ").arg(QLatin1String(c.address)) +
+                                   c.message + QLatin1Char('\n')))
             << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(file)) << c.address;
@@ -237,7 +238,7 @@ TEST_F(UnitCommandsTest, AFailedSectionFailsTheUploadButTheOthersAreSent)
                                                                          << QStringLiteral("Email,Time"));
     EXPECT_EQ(r.status, kExitFailed);
     EXPECT_EQ(r.out, QStringLiteral("Email: Failed\nTime: Ok\nUpload Complete\n"));
-    EXPECT_EQ(r.err, QStringLiteral("relvoctl: upload: No Response from Strandix 127.0.2.9\n"));
+    EXPECT_EQ(r.err, QStringLiteral("relvoctl: upload: 127.0.2.9: No Response from Strandix 127.0.2.9\n"));
 }
 
 TEST_F(UnitCommandsTest, ARefusedUploadSaysWhy)
@@ -247,7 +248,7 @@ TEST_F(UnitCommandsTest, ARefusedUploadSaysWhy)
     const CommandRun bad = run(QStringList{QStringLiteral("upload"), file} << login(QStringLiteral("wrong")));
     EXPECT_EQ(bad.status, kExitFailed);
     EXPECT_TRUE(bad.out.isEmpty()) << bad.out.toStdString();
-    EXPECT_EQ(bad.err, QStringLiteral("relvoctl: upload: Username or Password is incorrect\n"));
+    EXPECT_EQ(bad.err, QStringLiteral("relvoctl: upload: 127.0.2.10: Username or Password is incorrect\n"));
 
     unit->clearLog();
     const CommandRun missing =
@@ -281,19 +282,19 @@ TEST_F(UnitCommandsTest, ARefusedRebootSaysWhy)
     startUnit("127.0.2.12");
     const CommandRun bad = run(QStringList{QStringLiteral("reboot")} << login(QStringLiteral("wrong")));
     EXPECT_EQ(bad.status, kExitFailed);
-    EXPECT_EQ(bad.err, QStringLiteral("relvoctl: reboot: Username or Password is incorrect\n"));
+    EXPECT_EQ(bad.err, QStringLiteral("relvoctl: reboot: 127.0.2.12: Username or Password is incorrect\n"));
 
     const QString file = unitFile(QStringLiteral("unit.zbxcfg"));
     const CommandRun badWithFile = run(QStringList{QStringLiteral("reboot")} << login(QStringLiteral("wrong"))
                                                                              << QStringLiteral("--config") << file);
-    EXPECT_EQ(badWithFile.err, QStringLiteral("relvoctl: reboot: Username or Password is incorrect\n"));
+    EXPECT_EQ(badWithFile.err, QStringLiteral("relvoctl: reboot: 127.0.2.12: Username or Password is incorrect\n"));
     EXPECT_EQ(unit->state().reboots, 0);
 
     unit.reset();
     const CommandRun gone = run({QStringLiteral("reboot"), QStringLiteral("127.0.2.12"), QStringLiteral("-u"),
                                  QStringLiteral("admin"), QStringLiteral("-p"), QStringLiteral("kelpo")});
     EXPECT_EQ(gone.status, kExitFailed);
-    EXPECT_EQ(gone.err, QStringLiteral("relvoctl: reboot: Could not connect to 127.0.2.12\n"));
+    EXPECT_EQ(gone.err, QStringLiteral("relvoctl: reboot: 127.0.2.12: Could not connect to 127.0.2.12\n"));
 }
 
 TEST_F(UnitCommandsTest, AnUploadTheUnitAppliesOnRestartMarksTheHostsEntry)
@@ -351,7 +352,8 @@ TEST_F(UnitCommandsTest, AnUploadForAHostWithoutAnEntryLeavesTheListAlone)
 
     const CommandRun noLogin = run({QStringLiteral("upload"), file, unit->address()});
     EXPECT_EQ(noLogin.status, kExitUsage);
-    EXPECT_TRUE(noLogin.err.contains(QStringLiteral("no user name for 127.0.2.14"))) << noLogin.err.toStdString();
+    EXPECT_TRUE(noLogin.err.contains(QStringLiteral("relvoctl: upload: 127.0.2.14: no user name")))
+        << noLogin.err.toStdString();
 }
 
 TEST_F(UnitCommandsTest, ARebootClearsTheMarkAndListsTheConfigurationsAddress)
@@ -414,7 +416,7 @@ TEST_F(UnitCommandsTest, AFailedRebootKeepsTheMark)
     const CommandRun r = run(QStringList{QStringLiteral("reboot")} << login(QStringLiteral("wrong"))
                                                                    << QStringLiteral("--config") << moved);
     EXPECT_EQ(r.status, kExitFailed);
-    EXPECT_EQ(r.err, QStringLiteral("relvoctl: reboot: Username or Password is incorrect\n"));
+    EXPECT_EQ(r.err, QStringLiteral("relvoctl: reboot: 127.0.2.17: Username or Password is incorrect\n"));
     EXPECT_EQ(unit->state().reboots, 0);
     EXPECT_EQ(readAll(listFile()), before);
     EXPECT_EQ(listOnDisk(listFile()).at(0).rebootMark, 1);

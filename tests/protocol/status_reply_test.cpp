@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,46 @@ TEST(StatusReplyTest, TheBytesOfAReplyRoundTrip)
     ASSERT_EQ(bytes.size(), 255);
     const TStatusReply back = parseStatusReply(bytes);
     EXPECT_EQ(std::memcmp(&back, &r, sizeof r), 0);
+}
+
+TEST(StatusReplyTest, AReplyCoversExactlyTheFieldsItCarriedWhole)
+{
+    // Every field in wire order; a reply of n bytes covers a leading run of them.
+    using Field = std::function<bool(const StatusCoverage&)>;
+    std::vector<std::pair<std::string, Field>> fields{{"result", [](const StatusCoverage& c) { return c.result; }}};
+    for (std::size_t i = 0; i < kOutletCount; ++i)
+        fields.emplace_back("state " + std::to_string(i + 1),
+                            [i](const StatusCoverage& c) { return c.outletState[i]; });
+    for (std::size_t i = 0; i < kOutletCount; ++i)
+        fields.emplace_back("present " + std::to_string(i + 1),
+                            [i](const StatusCoverage& c) { return c.outletPresent[i]; });
+    for (std::size_t i = 0; i < kOutletCount; ++i)
+        fields.emplace_back("name " + std::to_string(i + 1), [i](const StatusCoverage& c) { return c.outletName[i]; });
+    const std::pair<const char*, bool StatusCoverage::*> rest[] = {
+        {"current1", &StatusCoverage::current1},   {"current2", &StatusCoverage::current2},
+        {"delayTime", &StatusCoverage::delayTime}, {"cycleTime", &StatusCoverage::cycleTime},
+        {"unitName", &StatusCoverage::unitName},   {"unitKey", &StatusCoverage::unitKey},
+        {"voltage", &StatusCoverage::voltage},     {"power", &StatusCoverage::power},
+        {"energy", &StatusCoverage::energy},       {"energySince", &StatusCoverage::energySince},
+    };
+    for (const auto& [name, member] : rest)
+        fields.emplace_back(name, [member](const StatusCoverage& c) { return c.*member; });
+    ASSERT_EQ(fields.size(), 35u);
+
+    const struct {
+        std::size_t bytes;
+        std::size_t covered; // how many leading fields
+    } cases[] = {
+        {0, 0},    {1, 1},    {2, 2},    {9, 9},    {16, 16},  {17, 17},  {37, 17},  {38, 18},  {184, 24},
+        {185, 25}, {188, 25}, {189, 26}, {193, 27}, {194, 28}, {195, 29}, {215, 29}, {216, 30}, {221, 30},
+        {222, 31}, {226, 32}, {230, 33}, {234, 34}, {254, 34}, {255, 35}, {400, 35},
+    };
+    for (const auto& c : cases) {
+        const StatusCoverage coverage = statusCoverage(c.bytes);
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            EXPECT_EQ(fields[f].second(coverage), f < c.covered) << c.bytes << " bytes, " << fields[f].first;
+        EXPECT_EQ(coverage.whole(), c.covered == fields.size()) << c.bytes;
+    }
 }
 
 } // namespace

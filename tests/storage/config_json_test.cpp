@@ -159,5 +159,28 @@ TEST(ConfigJson, ForeignBytesStayInsideTheirFieldsAndJsonStaysValid)
     EXPECT_EQ(back.object(), json);
 }
 
+TEST(ConfigJson, DifferencesAreEachChangedFieldByItsPathInRecordOrder)
+{
+    const TConfigRecord before = newConfiguration(3, LocalClock{2025, 1, 2, 3, 4});
+    EXPECT_TRUE(configDifferences(before, before).empty());
+
+    TConfigRecord after = before;
+    setText(after.snmp.managers[0].address, "10.0.0.9");
+    setText(after.users[1].name, "operator");
+    setText(after.fileVersion, "1.30");
+    after.device.mainAHighAlarm = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<ConfigDifference> d = configDifferences(before, after);
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[0].path, QStringLiteral("fileVersion"));
+    EXPECT_EQ(d[0].after.toString(), QStringLiteral("1.30"));
+    EXPECT_EQ(d[1].path, QStringLiteral("device.mainAHighAlarm"));
+    EXPECT_TRUE(d[1].after.isNull()) << "not a number shows as null, as in the view";
+    EXPECT_EQ(d[2].path, QStringLiteral("users[1].name"));
+    EXPECT_EQ(d[2].before.toString(), QString());
+    EXPECT_EQ(d[2].after.toString(), QStringLiteral("operator"));
+    EXPECT_EQ(d[3].path, QStringLiteral("snmp.managers[0].address"));
+    EXPECT_EQ(d[3].after.toString(), QStringLiteral("10.0.0.9"));
+}
+
 } // namespace
 } // namespace relvo

@@ -1,0 +1,23 @@
+#pragma once
+// The names relvoctl backup gives the files of a fleet: the window's name for a download, made safe as a file name,
+// and never the same for two units.
+
+#include "model/config_record.h"
+#include "model/unit_key.h"
+
+#include <QString>
+
+namespace relvo::cli {
+
+// name with every character a file name must not or should not hold replaced by '_': '/', '\', control and other
+// invisible characters, and the ones other systems refuse (< > : " | ? *); a leading '.' or '-' too (a hidden file,
+// a name read as an option), so neither "." nor ".." can come out; an empty name becomes "_".
+QString safeFileName(const QString& name);
+
+// The file of a unit reached at host (a.b.c.d) with list key: the window's name (device name, "-", the address on
+// its IP Address page, ".zbxcfg") when that address is host, since no other unit answers at host; otherwise, for a
+// unit whose page gives another address (DHCP, a stale page, an address translated on the way), that name with "-"
+// and the unit's key before ".zbxcfg" (host for an entry without a key). Made safe with safeFileName.
+QString backupFileName(const TConfigRecord& record, const QString& host, const UnitKey& key);
+
+} // namespace relvo::cli

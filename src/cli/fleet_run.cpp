@@ -1,0 +1,150 @@
+#include "cli/fleet_run.h"
+
+#include "cli/cli_args.h"
+#include "cli/list_support.h"
+#include "protocol/control_request.h"
+#include "storage/field_text.h"
+
+#include <QEventLoop>
+#include <QHash>
+#include <QTimer>
+
+namespace relvo::cli {
+
+namespace {
+
+constexpr int kBarWidth = 40;
+// Erases the terminal line the cursor stands on, from its start.
+constexpr char kEraseLine[] = "\r\x1b[K";
+
+} // namespace
+
+std::optional<FleetOptions> takeFleetOptions(QStringList& args, CliIo& io, const char* command)
+{
+    FleetOptions options;
+    const auto listFile = takeListFile(args, io, command);
+    std::optional<QString> parallel;
+    if (!listFile || !takeOptionValue(args, {"--parallel"}, parallel, io, command))
+        return std::nullopt;
+    options.listFile = *listFile;
+    if (parallel) {
+        bool ok = false;
+        options.parallel = parallel->toInt(&ok);
+        if (!ok || options.parallel < 1 || options.parallel > kMaxParallel) {
+            optionError(
+                io, command,
+                QStringLiteral("--parallel wants a number from 1 to %1, not \"%2\"").arg(kMaxParallel).arg(*parallel));
+            return std::nullopt;
+        }
+    }
+    options.json = takeFlag(args, "--json");
+    return options;
+}
+
+std::unique_ptr<DeviceListStore> openFleetList(const QString& path, CliIo& io, const char* command)
+{
+    std::unique_ptr<DeviceListStore> list;
+    if (!openListIfPresent(path, list, io, command))
+        return nullptr;
+    if (!list)
+        fail(io, QStringLiteral("%1: the device list %2 does not exist").arg(QLatin1String(command), path));
+    return list;
+}
+
+std::vector<FleetUnit> fleetUnits(const DeviceListStore& list)
+{
+    std::vector<FleetUnit> units;
+    QHash<QString, std::size_t> byAddress;
+    for (int i = 0; i < list.count(); ++i) {
+        const TDeviceEntry& e = list.at(i);
+        const QString address = fieldText(e.addressText);
+        std::optional<UnitTarget> target;
+        if (e.loginName[0] != '\0')
+            target = UnitTarget{canonicalHost(address), fieldText(e.loginName), fieldText(e.loginPassword)};
+        const QString same = canonicalHost(address);
+        if (const auto known = byAddress.constFind(same); known != byAddress.constEnd()) {
+            FleetUnit& first = units[*known];
+            if (!first.target && target)
+                first.target = target;
+            continue;
+        }
+        byAddress.insert(same, units.size());
+        units.push_back({i, fieldText(e.unitName), address, unitKeyOf(e), target});
+    }
+    return units;
+}
+
+void runFleet(int count, int limit, const FleetJob& start)
+{
+    if (count <= 0)
+        return;
+    QEventLoop loop;
+    std::vector<std::unique_ptr<QObject>> owners(static_cast<std::size_t>(count));
+    int next = 0;
+    int running = 0;
+    int ended = 0;
+    std::function<void()> startMore;
+    startMore = [&] {
+        while (running < limit && next < count) {
+            const int index = next++;
+            ++running;
+            auto called = std::make_shared<bool>(false);
+            auto done = [&, index, called] {
+                if (*called)
+                    return;
+                *called = true;
+                // done() comes from inside the job's own finished signal: its engine is destroyed afterwards, from
+                // the event loop.
+                QTimer::singleShot(0, &loop, [&, index] {
+                    owners[static_cast<std::size_t>(index)].reset();
+                    --running;
+                    if (++ended == count)
+                        loop.quit();
+                    else
+                        startMore();
+                });
+            };
+            owners[static_cast<std::size_t>(index)] = start(index, done);
+        }
+    };
+    startMore();
+    loop.exec();
+}
+
+FleetProgress::FleetProgress(CliIo& io, int total) : io_(io), total_(total) {}
+
+void FleetProgress::line(const QString& text)
+{
+    if (barShown_)
+        io_.err << kEraseLine;
+    io_.err << "relvoctl: " << text << '\n';
+    if (barShown_)
+        drawBar();
+    io_.err.flush();
+}
+
+void FleetProgress::advance()
+{
+    ++ended_;
+    if (io_.errIsTerminal)
+        drawBar();
+}
+
+void FleetProgress::close()
+{
+    if (barShown_)
+        io_.err << kEraseLine;
+    barShown_ = false;
+    io_.err.flush();
+}
+
+void FleetProgress::drawBar()
+{
+    const int filled = total_ > 0 ? ended_ * kBarWidth / total_ : kBarWidth;
+    io_.err << kEraseLine << '[' << QString(filled, QLatin1Char('#')) << QString(kBarWidth - filled, QLatin1Char('.'))
+            << "] " << ended_ << '/' << total_;
+    io_.err.flush();
+    barShown_ = true;
+}
+
+} // namespace relvo::cli

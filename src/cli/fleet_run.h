@@ -1,0 +1,87 @@
+#pragma once
+// What the fleet commands (backup, status --all) share: the units of the device list they ask, the --parallel
+// option, the runner that keeps a limited number of asynchronous engine runs going on this thread's event loop, and
+// the progress lines. No threads: every engine waits on socket signals and timers of the one event loop, so a
+// silent unit costs its bounded waits beside the others instead of before them.
+
+#include "cli/cli_io.h"
+#include "model/unit_key.h"
+#include "protocol/unit_link.h"
+#include "storage/device_list.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace relvo::cli {
+
+// At most this many units are asked at once unless --parallel says otherwise, and never more than the maximum:
+// each run holds a socket, and a process has a limited number of them.
+inline constexpr int kDefaultParallel = 8;
+inline constexpr int kMaxParallel = 64;
+
+// The options every fleet command takes.
+struct FleetOptions {
+    QString listFile;
+    int parallel = kDefaultParallel;
+    bool json = false;
+};
+
+// Takes --list FILE, --parallel N (1..kMaxParallel) and --json out of args; nothing (usage line printed) when
+// malformed.
+std::optional<FleetOptions> takeFleetOptions(QStringList& args, CliIo& io, const char* command);
+
+// Opens the list file a fleet command works through. Nothing, after one line naming the file, when it does not
+// exist (a mistyped --list must not pass for a fleet without units) or cannot be read.
+std::unique_ptr<DeviceListStore> openFleetList(const QString& path, CliIo& io, const char* command);
+
+// One unit of the device list as a fleet command asks it.
+struct FleetUnit {
+    int listIndex = -1;
+    QString name;    // the entry's unit name
+    QString address; // the entry's address text
+    UnitKey key{};   // all zero for an entry made by hand
+    // The unit to talk to, with the entry's saved credentials; nothing when it has none (the unit is skipped).
+    std::optional<UnitTarget> target;
+};
+
+// The units of the list in list order, one per address: entries that repeat an address are folded into the first
+// one, which takes the first saved credentials among them.
+std::vector<FleetUnit> fleetUnits(const DeviceListStore& list);
+
+// Starts job index (an asynchronous engine run) and returns the object that must live until it has ended; the job
+// calls done() once when it has ended.
+using FleetJob = std::function<std::unique_ptr<QObject>(int index, std::function<void()> done)>;
+
+// Runs jobs 0..count-1 in order on this thread's event loop, at most limit at a time, and returns when all have
+// ended. A job's object is destroyed from the event loop once the job has ended, before the next job starts, so at
+// most limit engines (and sockets) exist at any time.
+void runFleet(int count, int limit, const FleetJob& start);
+
+// The lines of a fleet command on stderr while its units end: one line per unit; on a terminal a bar below them
+// that counts the units that have ended.
+class FleetProgress {
+public:
+    FleetProgress(CliIo& io, int total);
+    // One line on stderr ("relvoctl: " is put before it), above the bar on a terminal.
+    void line(const QString& text);
+    // One more unit has ended.
+    void advance();
+    // Removes the bar.
+    void close();
+
+private:
+    void drawBar();
+
+    CliIo& io_;
+    int total_;
+    int ended_ = 0;
+    bool barShown_ = false;
+};
+
+} // namespace relvo::cli

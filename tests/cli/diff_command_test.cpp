@@ -1,0 +1,127 @@
+// relvoctl diff between files and units (in-process simulated units on 127.0.10.30-39).
+#include "cli/cli_test_support.h"
+#include "cli/commands.h"
+
+#include "model/text_field.h"
+#include "sim/simulated_unit.h"
+#include "storage/config_file.h"
+#include "support/temp_dir.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace relvo::cli {
+namespace {
+
+using test::CommandRun;
+using test::jsonOf;
+
+class DiffCommandTest : public test::TempDirTest {
+protected:
+    CommandRun run(const QStringList& args) { return test::runRelvoctlCaptured(args, path(QStringLiteral("l"))); }
+
+    SimulatedUnit& startUnit(const char* address)
+    {
+        SimUnitOptions options;
+        options.address = QString::fromLatin1(address);
+        options.name = QStringLiteral("Closet");
+        unit = std::make_unique<SimulatedUnit>(options);
+        EXPECT_TRUE(unit->start()) << unit->errorText().toStdString();
+        return *unit;
+    }
+
+    QStringList login() const
+    {
+        return {QStringLiteral("-u"), QStringLiteral("admin"), QStringLiteral("-p"), QStringLiteral("kelpo")};
+    }
+
+    std::unique_ptr<SimulatedUnit> unit;
+};
+
+TEST_F(DiffCommandTest, AFileAndItsUnitAfterOneChangeDifferInExactlyThatField)
+{
+    startUnit("127.0.10.30");
+    const QString file = path(QStringLiteral("before.zbxcfg"));
+    ASSERT_EQ(
+        run(QStringList{QStringLiteral("download"), unit->address(), QStringLiteral("-o"), file} + login()).status,
+        kExitOk);
+
+    const CommandRun same = run(QStringList{QStringLiteral("diff"), file, unit->address()} + login());
+    EXPECT_EQ(same.status, kExitOk) << same.err.toStdString();
+    EXPECT_TRUE(same.out.isEmpty()) << same.out.toStdString();
+
+    setText(unit->configuration().device.deviceName, "Renamed \"x\"");
+    const CommandRun changed = run(QStringList{QStringLiteral("diff"), file, unit->address()} + login());
+    EXPECT_EQ(changed.status, 1) << changed.err.toStdString();
+    EXPECT_EQ(changed.out, QStringLiteral("device.deviceName: \"Closet\" -> \"Renamed \\\"x\\\"\"\n"));
+    EXPECT_TRUE(changed.err.isEmpty()) << changed.err.toStdString();
+
+    const CommandRun json =
+        run(QStringList{QStringLiteral("diff"), unit->address(), file, QStringLiteral("--json")} + login());
+    EXPECT_EQ(json.status, 1);
+    const QJsonObject j = jsonOf(json);
+    EXPECT_FALSE(j[QStringLiteral("equal")].toBool());
+    const QJsonArray differences = j[QStringLiteral("differences")].toArray();
+    ASSERT_EQ(differences.size(), 1);
+    const QJsonObject d = differences[0].toObject();
+    EXPECT_EQ(d[QStringLiteral("path")].toString(), QStringLiteral("device.deviceName"));
+    EXPECT_EQ(d[QStringLiteral("old")].toString(), QStringLiteral("Renamed \"x\""));
+    EXPECT_EQ(d[QStringLiteral("new")].toString(), QStringLiteral("Closet"));
+}
+
+TEST_F(DiffCommandTest, ExitStatusesFollowDiff)
+{
+    TConfigRecord rec = zeroRecord();
+    setText(rec.device.deviceName, "A");
+    const QString a = path(QStringLiteral("a.zbxcfg"));
+    const QString copy = path(QStringLiteral("copy.zbxcfg"));
+    WriteConfigFile(a, rec);
+    WriteConfigFile(copy, rec);
+    rec.users[1].role = 2;
+    rec.autoPing[3].frequency = 30;
+    const QString b = path(QStringLiteral("b.zbxcfg"));
+    WriteConfigFile(b, rec);
+    const QString missing = path(QStringLiteral("missing.zbxcfg"));
+    writeAll(path(QStringLiteral("junk.zbxcfg")), QByteArray(100, 'x'));
+
+    const struct {
+        QStringList args;
+        int status;
+        QString out;
+        QString err; // the start of the one line on stderr, or empty for none
+    } cases[] = {
+        {{a, a}, 0, {}, {}},
+        {{a, copy}, 0, {}, {}},
+        {{a, b}, 1, QStringLiteral("users[1].role: 0 -> 2\nautoPing[3].frequency: 0 -> 30\n"), {}},
+        {{a, missing},
+         2,
+         {},
+         QStringLiteral("relvoctl: diff: Could not open the configuration file \"%1\"").arg(missing)},
+        {{path(QStringLiteral("junk.zbxcfg")), a}, 2, {}, QStringLiteral("relvoctl: diff: ")},
+        {QStringList{a, QStringLiteral("127.0.10.39")} + login(),
+         2,
+         {},
+         QStringLiteral("relvoctl: diff: 127.0.10.39: Could not connect to 127.0.10.39\n")},
+        {{a, QStringLiteral("127.0.10.39")}, 2, {}, QStringLiteral("relvoctl: diff: 127.0.10.39: no user name")},
+        {{a}, 2, {}, QStringLiteral("relvoctl: diff: give two configurations, A and B")},
+    };
+    for (const auto& c : cases) {
+        const CommandRun r = run(QStringList{QStringLiteral("diff")} + c.args);
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out);
+        if (c.err.isEmpty()) {
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        } else {
+            EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
+            EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace relvo::cli
