@@ -11,9 +11,10 @@
 #include "sim/simulated_unit.h"
 #include "storage/block_cipher.h"
 
+#include "unit_thread.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -37,38 +38,6 @@ constexpr char kUnitAddress[] = "127.0.1.250";
 constexpr char kSilentAddress[] = "127.0.1.251";
 constexpr int kRounds = 41;
 constexpr int kWaitMs = 3000;
-
-// Simulated units living in a thread of their own, so a blocking client can talk to them.
-class UnitThread {
-public:
-    explicit UnitThread(std::vector<SimUnitOptions> units)
-    {
-        thread_.start();
-        context_.moveToThread(&thread_);
-        QMetaObject::invokeMethod(
-            &context_,
-            [&] {
-                for (const SimUnitOptions& o : units) {
-                    units_.push_back(new SimulatedUnit(o));
-                    if (!units_.back()->start())
-                        std::fprintf(stderr, "cannot start a unit: %s\n", qPrintable(units_.back()->errorText()));
-                }
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~UnitThread()
-    {
-        QMetaObject::invokeMethod(
-            &context_, [&] { qDeleteAll(units_); }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
-
-private:
-    QThread thread_;
-    QObject context_;
-    std::vector<SimulatedUnit*> units_;
-};
 
 UnitTarget target(const char* address)
 {

@@ -96,6 +96,21 @@ const std::array kCommands = {
 
 constexpr int kHelpWidth = 100;
 
+// A command's synopsis, then its summary indented below it, folded to stay readable on a terminal.
+void printCommand(const CommandInfo& c, CliIo& io)
+{
+    io.out << "  " << c.synopsis << '\n';
+    QString line = QStringLiteral("      ");
+    for (const QString& word : QString::fromLatin1(c.summary).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (line.size() + word.size() > kHelpWidth && line.size() > 6) {
+            io.out << line << '\n';
+            line = QStringLiteral("      ");
+        }
+        line += (line.size() > 6 ? QStringLiteral(" ") : QString()) + word;
+    }
+    io.out << line << '\n';
+}
+
 int cmdHelp(const QStringList&, CliIo& io)
 {
     io.out << "Usage: relvoctl [--trace FILE] COMMAND [ARGUMENTS]\n\n"
@@ -105,20 +120,20 @@ int cmdHelp(const QStringList&, CliIo& io)
            << "      every connection, request, reply and discovery datagram, in hex with an ASCII column; user\n"
            << "      names, passwords and other credentials are masked\n\n"
            << "Commands:\n";
-    // Each command: its synopsis, then its summary indented below it, folded to stay readable on a terminal.
-    for (const auto& c : kCommands) {
-        io.out << "  " << c.synopsis << '\n';
-        QString line = QStringLiteral("      ");
-        for (const QString& word : QString::fromLatin1(c.summary).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            if (line.size() + word.size() > kHelpWidth && line.size() > 6) {
-                io.out << line << '\n';
-                line = QStringLiteral("      ");
-            }
-            line += (line.size() > 6 ? QStringLiteral(" ") : QString()) + word;
-        }
-        io.out << line << '\n';
-    }
+    for (const auto& c : kCommands)
+        printCommand(c, io);
     io.out << "\nExit status: 0 when everything asked for succeeded, 1 on a failure, 2 on a usage error.\n";
+    io.out.flush();
+    return kExitOk;
+}
+
+// relvoctl COMMAND --help: the entries of that command (status has two forms).
+int commandHelp(const QString& command, CliIo& io)
+{
+    io.out << "Usage:\n";
+    for (const auto& c : kCommands)
+        if (QString::fromLatin1(c.name).section(QLatin1Char(' '), 0, 0) == command)
+            printCommand(c, io);
     io.out.flush();
     return kExitOk;
 }
@@ -140,8 +155,13 @@ int runCommand(const QStringList& args, CliIo& io)
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))
         return cmdHelp(args, io);
     for (const auto& c : kCommands)
-        if (args.first() == QLatin1String(c.name))
-            return c.run(args.mid(1), io);
+        if (args.first() == QLatin1String(c.name)) {
+            const QStringList rest = args.mid(1);
+            // Before "--", where every word is an operand.
+            if (rest.mid(0, rest.indexOf(QLatin1String("--"))).contains(QLatin1String("--help")))
+                return commandHelp(args.first(), io);
+            return c.run(rest, io);
+        }
     fail(io, QStringLiteral("unknown command \"%1\"; see relvoctl --help").arg(args.first()), kExitUsage);
     return kExitUsage;
 }

@@ -111,7 +111,11 @@ void runFleet(int count, int limit, const FleetJob& start)
     loop.exec();
 }
 
-FleetProgress::FleetProgress(CliIo& io, int total) : io_(io), total_(total) {}
+FleetProgress::FleetProgress(CliIo& io, int total) : io_(io), total_(total)
+{
+    if (io_.errIsTerminal && total_ > 0)
+        drawBar();
+}
 
 void FleetProgress::line(const QString& text)
 {

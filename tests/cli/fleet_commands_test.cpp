@@ -172,6 +172,32 @@ TEST_F(FleetCommandsTest, BackupWithoutFailuresSucceedsAndSkippedUnitsDoNotFailI
     EXPECT_EQ(rows[0].toObject()[QStringLiteral("file")].toString(), QStringLiteral("Closet-127.0.10.8.zbxcfg"));
     EXPECT_EQ(rows[1].toObject()[QStringLiteral("result")].toString(), QStringLiteral("skipped"));
     EXPECT_TRUE(rows[1].toObject()[QStringLiteral("file")].isNull());
+
+    // On a terminal the unit's line stands above a bar that counts the units that have ended, gone at the end.
+    const CommandRun terminal = test::runRelvoctlCaptured({QStringLiteral("backup"), folder()}, listFile(), true);
+    ASSERT_EQ(terminal.status, kExitOk) << terminal.err.toStdString();
+    EXPECT_TRUE(terminal.err.startsWith(QStringLiteral("\r\x1b[K[") + QString(40, QLatin1Char('.')) +
+                                        QStringLiteral("] 0/1\r\x1b[Krelvoctl: backup: 127.0.10.8: saved")))
+        << terminal.err.toStdString();
+    EXPECT_TRUE(terminal.err.endsWith(QStringLiteral("\r\x1b[K[") + QString(40, QLatin1Char('#')) +
+                                      QStringLiteral("] 1/1\r\x1b[K")))
+        << terminal.err.toStdString();
+}
+
+TEST(CommandHelpTest, EveryCommandExplainsItselfWithHelp)
+{
+    for (const CommandInfo& c : commandTable()) {
+        const QString name = QString::fromLatin1(c.name).section(QLatin1Char(' '), 0, 0);
+        const CommandRun r = test::runRelvoctlCaptured({name, QStringLiteral("--help")});
+        EXPECT_EQ(r.status, kExitOk) << c.name;
+        EXPECT_TRUE(r.out.contains(QLatin1String(c.synopsis))) << r.out.toStdString();
+        EXPECT_TRUE(r.err.isEmpty());
+    }
+    const CommandRun status = test::runRelvoctlCaptured({QStringLiteral("status"), QStringLiteral("--help")});
+    EXPECT_TRUE(status.out.contains(QLatin1String("status --all [--list FILE]"))) << "both forms of status";
+    const CommandRun all = test::runRelvoctlCaptured({QStringLiteral("--help")});
+    for (const char* synopsis : {"backup DIR", "diff A B", "status --all"})
+        EXPECT_TRUE(all.out.contains(QLatin1String(synopsis))) << synopsis;
 }
 
 TEST_F(FleetCommandsTest, UnitsWhoseNamesCollideGetFilesOfTheirOwn)
