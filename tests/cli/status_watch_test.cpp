@@ -118,7 +118,7 @@ TEST_F(StatusWatchTest, AUnitThatFallsSilentGetsAFailureLineAndTheWatchGoesOn)
     EXPECT_LT(lines[0].section(QLatin1Char(' '), 0, 0), lines[1].section(QLatin1Char(' '), 0, 0));
 
     static const QRegularExpression failure(
-        QStringLiteral("^relvoctl: status: (\\S+) 127\\.0\\.7\\.111: No response from 127\\.0\\.7\\.111$"));
+        QStringLiteral("^relvoctl: status: 127\\.0\\.7\\.111: (\\S+): No response from 127\\.0\\.7\\.111$"));
     int failures = 0;
     for (const QString& l : linesOf(r.err)) {
         const auto m = failure.match(l);
