@@ -1,0 +1,351 @@
+#include "workflow/page_rules.h"
+
+#include "workflow/device_page_rules.h"
+#include "workflow/users_page_rules.h"
+
+#include <QByteArray>
+
+#include <cmath>
+#include <limits>
+
+namespace relvo {
+
+namespace {
+
+const QString kIntegerConversionText = QStringLiteral("'%1' is not a valid integer value");
+const QString kFloatConversionText = QStringLiteral("'%1' is not a valid floating point value");
+const QString kRequiresValueText = QStringLiteral("%1 requires a value");
+const QString kNotAChoiceText = QStringLiteral("'%1' is not one of %2");
+// relvoctl's own refusals: the window cannot reach these cases.
+const QString kNoSuchFieldText = QStringLiteral("%1 is not a setting of the pages");
+const QString kReadOnlyText = QStringLiteral("%1 is shown but cannot be changed");
+const QString kNotInUseText = QStringLiteral("%1 is not in use");
+const QString kNotShownText = QStringLiteral("%1 is not used on this unit");
+const QString kTooLongText = QStringLiteral("%1 takes at most %2 characters");
+const QString kFilterText = QStringLiteral("%1 takes only %2");
+const QString kDigitsName = QStringLiteral("digits");
+const QString kFloatCharsName = QStringLiteral("digits and '.'");
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Counts the digits from at; at moves past them.
+qsizetype skipDigits(QStringView s, qsizetype& at)
+{
+    const qsizetype from = at;
+    while (at < s.size() && isAsciiDigit(s[at]))
+        ++at;
+    return at - from;
+}
+
+bool isSign(QStringView s, qsizetype at)
+{
+    return at < s.size() && (s[at] == u'+' || s[at] == u'-');
+}
+
+// [sign] digits [. digits] [e [sign] digits], with at least one digit before the exponent.
+bool isFloatText(QStringView s)
+{
+    qsizetype at = isSign(s, 0) ? 1 : 0;
+    qsizetype digits = skipDigits(s, at);
+    if (at < s.size() && s[at] == u'.') {
+        ++at;
+        digits += skipDigits(s, at);
+    }
+    if (digits == 0)
+        return false;
+    if (at < s.size() && (s[at] == u'e' || s[at] == u'E')) {
+        ++at;
+        if (isSign(s, at))
+            ++at;
+        if (skipDigits(s, at) == 0)
+            return false;
+    }
+    return at == s.size();
+}
+
+// A section or a repeated part of one, as paths name it, with the fields the pages edit in it.
+struct PageSection {
+    std::string_view prefix;                          // the path before the field name, without the index
+    int elements;                                     // 1: the path takes no index
+    std::span<const FieldSpec* const> (*fields)();    // in page order
+    bool (*inUse)(const TConfigRecord&, int element); // none: every element is
+};
+
+const PageSection kPageSections[] = {
+    {"device", 1, devicePageFields, nullptr},
+    {"outlets", kOutletCount, outletsPageFields, nullptr},
+    {"users", kUserSlots, usersPageFields, [](const TConfigRecord& r, int i) { return i < usersInUse(r); }},
+    {"groups", kGroupSlots, groupsPageFields, [](const TConfigRecord& r, int i) { return i < groupsInUse(r); }},
+};
+
+const PageSection* pageSection(std::string_view prefix)
+{
+    for (const PageSection& s : kPageSections)
+        if (s.prefix == prefix)
+            return &s;
+    return nullptr;
+}
+
+QString latin1(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool sameName(QStringView a, std::string_view b)
+{
+    return a == QLatin1String(b.data(), static_cast<qsizetype>(b.size()));
+}
+
+} // namespace
+
+Converted<std::int32_t> convertInteger(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    const QString t = text.trimmed();
+    qsizetype at = isSign(t, 0) ? 1 : 0;
+    const bool negative = at == 1 && t[0] == u'-';
+    std::int64_t value = 0;
+    for (; at < t.size() && isAsciiDigit(t[at]); ++at) {
+        value = value * 10 + (t[at].unicode() - u'0');
+        if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1)
+            break;
+    }
+    const bool digits = at > (isSign(t, 0) ? 1 : 0);
+    if (negative)
+        value = -value;
+    if (!digits || at != t.size() || value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max())
+        return {{}, integerConversionRefusal(text)};
+    return {static_cast<std::int32_t>(value), {}};
+}
+
+Converted<float> convertFloat(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    const QString t = text.trimmed();
+    bool ok = isFloatText(t);
+    const double value = ok ? t.toLatin1().toDouble(&ok) : 0.0;
+    if (!ok || !std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
+        return {{}, floatConversionRefusal(text)};
+    return {static_cast<float>(value), {}};
+}
+
+Refusal integerConversionRefusal(const QString& text)
+{
+    return Refusal{kIntegerConversionText.arg(text)};
+}
+
+Refusal floatConversionRefusal(const QString& text)
+{
+    return Refusal{kFloatConversionText.arg(text)};
+}
+
+Check requireValue(const QString& label, const QString& text)
+{
+    if (!text.isEmpty())
+        return {};
+    return Refusal{kRequiresValueText.arg(label), false, true};
+}
+
+QString decimalText(std::int64_t value)
+{
+    return QString::number(value);
+}
+
+QString currentText(float amperes)
+{
+    return QString::asprintf("%3.1f", static_cast<double>(amperes));
+}
+
+QString voltageText(float volts)
+{
+    return QString::asprintf("%3.0f", static_cast<double>(volts));
+}
+
+bool keyAccepted(KeyFilter filter, QChar key)
+{
+    switch (filter) {
+    case KeyFilter::None:
+        return true;
+    case KeyFilter::Digits:
+        return isAsciiDigit(key) || key == kBackspace;
+    case KeyFilter::Float:
+        return isAsciiDigit(key) || key == u'.' || key == kBackspace;
+    }
+    return false;
+}
+
+bool textAccepted(KeyFilter filter, const QString& text)
+{
+    for (const QChar c : text)
+        if (!keyAccepted(filter, c) || (filter != KeyFilter::None && c == kBackspace))
+            return false;
+    return true;
+}
+
+std::optional<std::int64_t> choiceValue(std::span<const Choice> choices, const QString& text)
+{
+    for (const Choice& c : choices)
+        if (sameName(text, c.text))
+            return c.value;
+    for (const Choice& c : choices)
+        if (text.compare(latin1(c.text), Qt::CaseInsensitive) == 0)
+            return c.value;
+    const Converted<std::int32_t> n = convertInteger(text);
+    for (const Choice& c : choices)
+        if (n.value && *n.value == c.value)
+            return c.value;
+    return {};
+}
+
+Refusal notAChoiceRefusal(std::span<const Choice> choices, const QString& text)
+{
+    QStringList texts;
+    for (const Choice& c : choices)
+        texts.append(latin1(c.text));
+    return Refusal{kNotAChoiceText.arg(text, texts.join(QStringLiteral(", ")))};
+}
+
+QString choiceText(std::span<const Choice> choices, std::int64_t value)
+{
+    for (const Choice& c : choices)
+        if (c.value == value)
+            return latin1(c.text);
+    return {};
+}
+
+Check FieldSpec::change(TConfigRecord& rec, int element, const QString& text) const
+{
+    if (!changeFn)
+        return Refusal{kReadOnlyText.arg(latin1(name))};
+    return changeFn(rec, element, text);
+}
+
+Check FieldSpec::leave(const TConfigRecord& rec, int element, const QString& text) const
+{
+    return leaveFn ? leaveFn(rec, element, text) : Check{};
+}
+
+QStringList FieldSpec::choiceTexts() const
+{
+    QStringList texts;
+    for (const Choice& c : choices)
+        texts.append(latin1(c.text));
+    return texts;
+}
+
+int FieldSpec::choicePosition(const TConfigRecord& rec, int element) const
+{
+    const QString shown = show(rec, element);
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        if (sameName(shown, choices[i].text))
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::optional<FieldRef> fieldRule(QStringView path)
+{
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot <= 0)
+        return {};
+    QStringView head = path.first(dot);
+    const QStringView name = path.sliced(dot + 1);
+    int element = 0;
+    const bool indexed = head.endsWith(u']');
+    if (indexed) {
+        const qsizetype open = head.lastIndexOf(u'[');
+        const QStringView digits = head.sliced(open + 1, head.size() - open - 2);
+        qsizetype at = 0;
+        if (open <= 0 || digits.isEmpty() || digits.size() > 3 || skipDigits(digits, at) != digits.size())
+            return {};
+        element = digits.toInt();
+        head = head.first(open);
+    }
+    const QByteArray prefix = head.toLatin1();
+    const PageSection* section =
+        pageSection(std::string_view(prefix.constData(), static_cast<std::size_t>(prefix.size())));
+    if (!section || indexed != (section->elements > 1) || element >= section->elements)
+        return {};
+    for (const FieldSpec* spec : section->fields())
+        if (sameName(name, spec->name))
+            return FieldRef{spec, element};
+    return {};
+}
+
+QString fieldPath(const FieldSpec& spec, int element)
+{
+    const PageSection* section = pageSection(spec.section);
+    const QString index = section && section->elements > 1 ? QStringLiteral("[%1]").arg(element) : QString();
+    return latin1(spec.section) + index + u'.' + latin1(spec.name);
+}
+
+QStringList fieldPaths()
+{
+    QStringList paths;
+    for (const PageSection& s : kPageSections)
+        for (int element = 0; element < s.elements; ++element)
+            for (const FieldSpec* spec : s.fields())
+                paths.append(fieldPath(*spec, element));
+    return paths;
+}
+
+bool elementInUse(const TConfigRecord& rec, std::string_view section, int element)
+{
+    const PageSection* s = pageSection(section);
+    return s && element >= 0 && element < s->elements && (!s->inUse || s->inUse(rec, element));
+}
+
+std::optional<QString> getField(const TConfigRecord& rec, QStringView path)
+{
+    const std::optional<FieldRef> ref = fieldRule(path);
+    if (!ref)
+        return {};
+    return ref->spec->show(rec, ref->element);
+}
+
+Check setField(TConfigRecord& rec, QStringView path, const QString& text)
+{
+    const QString named = path.toString();
+    const std::optional<FieldRef> ref = fieldRule(path);
+    if (!ref)
+        return Refusal{kNoSuchFieldText.arg(named)};
+    const FieldSpec& spec = *ref->spec;
+    if (!spec.editable())
+        return Refusal{kReadOnlyText.arg(named)};
+    if (!elementInUse(rec, spec.section, ref->element))
+        return Refusal{kNotInUseText.arg(named)};
+    if (!spec.shown(rec))
+        return Refusal{kNotShownText.arg(named)};
+    if (spec.maxLength > 0 && text.size() > spec.maxLength)
+        return Refusal{kTooLongText.arg(named).arg(spec.maxLength)};
+    if (!textAccepted(spec.filter, text))
+        return Refusal{kFilterText.arg(named, spec.filter == KeyFilter::Digits ? kDigitsName : kFloatCharsName)};
+    TConfigRecord changed = rec;
+    if (Check refused = spec.change(changed, ref->element, text))
+        return refused;
+    if (Check refused = spec.leave(changed, ref->element, text))
+        return refused;
+    rec = changed;
+    return {};
+}
+
+QList<FieldProblem> checkRecord(const TConfigRecord& rec)
+{
+    QList<FieldProblem> problems;
+    for (const PageSection& s : kPageSections)
+        for (int element = 0; element < s.elements; ++element)
+            for (const FieldSpec* spec : s.fields()) {
+                if (!elementInUse(rec, spec->section, element) || !spec->shown(rec))
+                    continue;
+                if (Check refused = spec->leave(rec, element, spec->show(rec, element)))
+                    problems.append({fieldPath(*spec, element), *refused});
+            }
+    return problems;
+}
+
+} // namespace relvo

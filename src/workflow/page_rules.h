@@ -1,0 +1,198 @@
+#pragma once
+// The rules of the setting pages without widgets: what a refused value tells the user (Refusal), how a number text
+// becomes a field's value, which keys a field takes, and FieldSpec, one per field, which says how the page shows
+// it, stores a change and checks it when it is left. The pages and relvoctl get/set/check call the same specs;
+// the registry at the end finds any of them by its path in the JSON view ("outlets[2].name").
+
+#include "model/config_record.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace relvo {
+
+enum class MessageKind { Error, Information };
+
+// What a refused value or action tells the user: the message box (error or information kind), whether the system
+// beep comes first, and whether the focus goes back to the field that was left. A refusal never rolls a change
+// back: the field keeps its text and the record the value last stored from it.
+struct Refusal {
+    QString message;
+    bool beep = false;
+    bool keepFocus = false;
+    MessageKind kind = MessageKind::Error;
+    bool operator==(const Refusal&) const = default;
+};
+// The answer of a store or a check: nothing when the value is accepted.
+using Check = std::optional<Refusal>;
+
+// ---- Number texts
+
+// What a number field's text holds: no value for an empty text (the stored value stays as it was), the value, or
+// the conversion's refusal ("'12a' is not a valid integer value": no beep, the focus stays where it goes).
+template <typename T> struct Converted {
+    std::optional<T> value;
+    Check refusal;
+};
+// An optional sign and decimal digits, with blanks around them, within 32 bits.
+Converted<std::int32_t> convertInteger(const QString& text);
+// An optional sign, digits with at most one '.', an optional exponent, blanks around them; within what an f32
+// holds (a larger number would overflow the field).
+Converted<float> convertFloat(const QString& text);
+Refusal integerConversionRefusal(const QString& text);
+Refusal floatConversionRefusal(const QString& text);
+
+// The value a field of type T keeps: its low bits (a u8 keeps 181 of 437, an i16 -25536 of 40000).
+template <std::integral T> constexpr T atWidth(std::int64_t value)
+{
+    return static_cast<T>(value);
+}
+
+// A change of a number field: converts the text and, when it holds a number, hands the value to store (which
+// writes it at the field's width). An empty text stores nothing; a failed conversion stores nothing and refuses.
+template <typename Store> Check storeInteger(const QString& text, Store store)
+{
+    const Converted<std::int32_t> c = convertInteger(text);
+    if (c.value)
+        store(*c.value);
+    return c.refusal;
+}
+template <typename Store> Check storeFloat(const QString& text, Store store)
+{
+    const Converted<float> c = convertFloat(text);
+    if (c.value)
+        store(*c.value);
+    return c.refusal;
+}
+
+// An empty field refused on leaving: label + " requires a value", no beep, focus back.
+Check requireValue(const QString& label, const QString& text);
+
+// The texts the loaders show: whole numbers in decimal, currents "%3.1f", voltages "%3.0f" (so 90 V shows " 90").
+QString decimalText(std::int64_t value);
+QString currentText(float amperes);
+QString voltageText(float volts);
+
+// ---- Key filters
+
+// Which typed characters a field takes; any other beeps and is dropped. Only keys that type a character are
+// filtered: arrows, Tab and Delete always pass. Backspace is the character u'\b'.
+enum class KeyFilter {
+    None,
+    Digits, // '0'..'9' and Backspace
+    Float,  // '0'..'9', '.' and Backspace
+};
+inline constexpr QChar kBackspace = QChar(u'\b');
+bool keyAccepted(KeyFilter filter, QChar key);
+// Every character of text is one the filter lets through (what a field could hold by typing alone).
+bool textAccepted(KeyFilter filter, const QString& text);
+
+// ---- Fields
+
+// One item of a fixed-choice list and the value the record keeps for it.
+struct Choice {
+    std::string_view text;
+    std::int64_t value;
+};
+// Check boxes: unchecked 0, checked 1.
+inline constexpr Choice kFlagChoices[] = {{"0", 0}, {"1", 1}};
+
+// The value of the choice whose text is text (exactly, else ignoring case) or whose value text spells in decimal.
+std::optional<std::int64_t> choiceValue(std::span<const Choice> choices, const QString& text);
+// "'9601' is not one of 115200, 57600, ...".
+Refusal notAChoiceRefusal(std::span<const Choice> choices, const QString& text);
+// The text of the choice holding value; empty when none does (the list then shows no selection).
+QString choiceText(std::span<const Choice> choices, std::int64_t value);
+// A change of a list or check box: the chosen item's value handed to store, or the refusal of a text that names
+// no item.
+template <typename Store> Check storeChoice(std::span<const Choice> choices, const QString& text, Store store)
+{
+    const std::optional<std::int64_t> value = choiceValue(choices, text);
+    if (!value)
+        return notAChoiceRefusal(choices, text);
+    store(*value);
+    return {};
+}
+
+enum class FieldKind {
+    Text,   // a line edit holding text
+    Number, // a line edit holding a number
+    Choice, // a fixed-choice list; the text is the item's
+    Flag,   // a check box; the text is "1" or "0"
+    Mask,   // eight outlets or groups chosen in a selection dialog; the text is the mask in decimal
+};
+
+// One field of a setting page. element is the outlet, user or group slot (0 for single sections). Every function
+// pointer is captureless, so specs are constants; use the member functions, which take care of the absent ones.
+struct FieldSpec {
+    std::string_view section = {}; // the path before the field name, without an index: the section's key in kSections
+                                   // and the JSON view (or a part repeated inside one, such as "snmp.managers")
+    std::string_view name = {};    // the field's record name, as the JSON view has it
+    std::string_view control = {}; // objectName of the control that edits it; empty when the page shows none
+    FieldKind kind = FieldKind::Text;
+    int maxLength = 0; // characters the control takes; 0: no limit
+    KeyFilter filter = KeyFilter::None;
+    std::span<const Choice> choices = {}; // Choice and Flag fields
+    QString (*showFn)(const TConfigRecord&, int element) = nullptr;
+    Check (*changeFn)(TConfigRecord&, int element, const QString& text) = nullptr; // none: read-only
+    Check (*leaveFn)(const TConfigRecord&, int element, const QString& text) = nullptr;
+    bool (*shownFn)(const TConfigRecord&) = nullptr; // none: shown for every unit
+
+    // record -> text: what the page's control shows (the item text for a list, "1"/"0" for a check box).
+    QString show(const TConfigRecord& rec, int element) const { return showFn(rec, element); }
+    // text -> record, as the control's change handler stores it; a refusal stores nothing.
+    Check change(TConfigRecord& rec, int element, const QString& text) const;
+    // The check made when the field is left, on the text it shows and the value stored.
+    Check leave(const TConfigRecord& rec, int element, const QString& text) const;
+    // Whether the page shows the field for this unit (Main B needs two inlets, modem fields a modem).
+    bool shown(const TConfigRecord& rec) const { return !shownFn || shownFn(rec); }
+    bool editable() const { return changeFn != nullptr; }
+    // List items in list order, and the position the list shows for the stored value (-1: no selection).
+    QStringList choiceTexts() const;
+    int choicePosition(const TConfigRecord& rec, int element) const;
+};
+
+// ---- The registry: every field of every page by its JSON-view path
+
+// A field and the element a path names.
+struct FieldRef {
+    const FieldSpec* spec = nullptr;
+    int element = 0;
+};
+
+// "device.cycleTime", "outlets[2].name", "users[1].password": the field, or nothing for a path that names no field
+// of a page (a section without [i] takes none, a repeated one needs it within its element count).
+std::optional<FieldRef> fieldRule(QStringView path);
+QString fieldPath(const FieldSpec& spec, int element);
+// Every path the registry knows, page by page, element by element, field by field.
+QStringList fieldPaths();
+// The element of a repeated section is in use (users and groups below their counts; outlets always).
+bool elementInUse(const TConfigRecord& rec, std::string_view section, int element);
+
+// What the page shows for path; nothing for an unknown path.
+std::optional<QString> getField(const TConfigRecord& rec, QStringView path);
+// Typing text into the field named by path and leaving it: refused when the path names no editable field, the
+// element is not in use, the page does not show the field for this unit, the text is longer than the control
+// takes or holds a character its key filter drops, the change refuses it or the check on leaving does. On a
+// refusal the record is as it was before.
+Check setField(TConfigRecord& rec, QStringView path, const QString& text);
+
+// A value the window would refuse, with the path of its field.
+struct FieldProblem {
+    QString path;
+    Refusal refusal;
+};
+// Every page's checks on leaving, run over the whole record with each field's shown text: the values a user could
+// not leave as they are. Fields hidden for the unit and elements not in use are not checked, as the window does
+// not check them.
+QList<FieldProblem> checkRecord(const TConfigRecord& rec);
+
+} // namespace relvo

@@ -1,0 +1,146 @@
+#pragma once
+// The rules of the Users and Groups pages: one FieldSpec per field, the two selectors with their pseudo-entries,
+// adding, deleting and naming users and groups, the uniqueness checks, the masks of the Select Outlets and Select
+// Groups dialogs, and the password rule for leaving the Users page.
+
+#include "workflow/page_rules.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace relvo {
+
+// The userRole list; the record keeps the position.
+inline constexpr Choice kRoleChoices[] = {{"User", 0}, {"Admin", 1}};
+
+// The slots in use are the first userCount (groupCount) ones; a count beyond the slots counts as all of them.
+int usersInUse(const TConfigRecord& rec);
+int groupsInUse(const TConfigRecord& rec);
+
+// The Users page (section "users"); element is the user slot. index is the upload's, shown nowhere and read-only.
+struct UsersPageFields {
+    FieldSpec name;
+    FieldSpec outletMask;
+    FieldSpec groupMask;
+    FieldSpec role;
+    FieldSpec password;
+    FieldSpec email;
+    FieldSpec sendMail;
+    FieldSpec pin;
+    FieldSpec index;
+};
+extern const UsersPageFields kUserFields;
+
+// The Groups page (section "groups"); element is the group slot.
+struct GroupsPageFields {
+    FieldSpec name;
+    FieldSpec outletMask;
+};
+extern const GroupsPageFields kGroupFields;
+
+std::span<const FieldSpec* const> usersPageFields();
+std::span<const FieldSpec* const> groupsPageFields();
+
+// The DTMF PIN and its label show only on a unit with a modem.
+bool pinShown(const TConfigRecord& rec);
+
+// ---- Selectors
+
+enum class EntryKind { None, Name, Separator, Add, Delete };
+struct SelectorEntry {
+    EntryKind kind = EntryKind::None;
+    int slot = -1; // for a name: the slot it stands for
+    bool operator==(const SelectorEntry&) const = default;
+};
+
+// A selector's items as built from the record: the names of the slots in use, then the pseudo-entries. The page
+// keeps the items it shows and reads a choice by its position through them, so a user named "Add User" is a user
+// like any other, and a list not rebuilt yet (after Add User) means what it shows.
+struct SelectorItems {
+    QStringList texts;
+    QList<SelectorEntry> entries;
+    // The entry at a list position; kind None outside the list.
+    SelectorEntry at(int position) const { return entries.value(position); }
+    // The position of a slot's name; -1 when it has none.
+    int positionOf(int slot) const;
+};
+
+// userSelect: the names, "-", "Add User" while fewer than 16 users, "Delete User".
+SelectorItems userSelectItems(const TConfigRecord& rec);
+// groupSelect: the names, "--", "Add Group" while fewer than 8 groups, "Delete Group" while there is one.
+SelectorItems groupSelectItems(const TConfigRecord& rec);
+
+// The separator of userSelect chosen: "Invalid selection" with a beep; the page then empties the fields.
+Refusal invalidSelectionRefusal();
+
+// ---- Adding and deleting
+
+// A slot taken by an add, or the refusal when every slot is in use.
+struct AddResult {
+    int slot = -1;
+    Check refusal;
+};
+
+// "NewUser" and the user count after the add; with "(1)" appended when a user in use already has that name.
+QString newUserName(const TConfigRecord& rec);
+// Takes slot userCount with newUserName() (its other fields are the free slot's) and counts it; "Too many users"
+// when all 16 are in use.
+AddResult addUser(TConfigRecord& rec);
+// "Delete user NAME ?"
+QString deleteUserQuestion(const TConfigRecord& rec, int slot);
+// Deleting the slot is refused: the only user stays, since the list and the upload need one.
+Check deleteUserRefusal(const TConfigRecord& rec, int slot);
+// Moves the later users down one slot, zeroes the last slot in use and counts one fewer; a refusal (above, or a
+// slot not in use) changes nothing.
+Check deleteUser(TConfigRecord& rec, int slot);
+
+// "NewGroup" and the group count before the add (the first is "NewGroup0"); no uniqueness test.
+QString newGroupName(const TConfigRecord& rec);
+// Takes slot groupCount with newGroupName() and an empty outlet mask; refused when all 8 are in use.
+AddResult addGroup(TConfigRecord& rec);
+// "Delete group NAME ?"
+QString deleteGroupQuestion(const TConfigRecord& rec, int slot);
+// Moves the later groups down one slot, zeroes the last slot in use and counts one fewer; false for a slot not
+// in use.
+bool deleteGroup(TConfigRecord& rec, int slot);
+
+// ---- Checks beyond one field
+
+// name clashes with another user in use (exact, case-sensitive): beep, "User NAME already exists", a line break,
+// "Please enter a different user name", focus back. One user alone clashes with nobody.
+Check userNameClash(const TConfigRecord& rec, int slot, const QString& name);
+// The same for groups: "Group NAME is already used", a line break, "Please select a different one".
+Check groupNameClash(const TConfigRecord& rec, int slot, const QString& name);
+
+// Leaving the Users page while a user is selected and the password field is empty: "Password requires a value",
+// the page stays and the focus goes to the password. With no user selected the page may always be left.
+Check usersPageLeaveRefusal(bool userSelected, const QString& passwordText);
+
+// ---- The Select Outlets and Select Groups dialogs
+
+// CheckBox1..CheckBox8; bit i of a mask stands for box i + 1.
+using BoxChecks = std::array<bool, 8>;
+// The boxes as a dialog shows selectedMask.
+BoxChecks checksOfMask(std::uint8_t mask);
+// selectedMask as the Ok button rebuilds it from the boxes (outlets 1 and 8: 129).
+std::uint8_t selectedMask(const BoxChecks& checks);
+
+// Select Outlets' captions: the eight outlet names.
+std::array<QString, 8> outletBoxCaptions(const TConfigRecord& rec);
+// Select Groups' captions: box i shows group slot i's name; an empty caption means the box is hidden.
+std::array<QString, 8> groupBoxCaptions(const TConfigRecord& rec);
+// selectedMask of Select Groups: the shown boxes as checked, the hidden ones keep the bits of before.
+std::uint8_t selectedGroupMask(const TConfigRecord& rec, const BoxChecks& checks, std::uint8_t before);
+
+// What the three selection buttons say instead of opening their dialog (information boxes): the Users page's
+// two with no user shown ("No User Selected !"), Select Groups with no groups ("There are no groups to choose
+// from."), the Groups page's with no group chosen ("No Group Selected !").
+Check userOutletsRefusal(int currentUser);
+Check userGroupsRefusal(const TConfigRecord& rec, int currentUser);
+Check groupOutletsRefusal(SelectorEntry chosen);
+
+} // namespace relvo
