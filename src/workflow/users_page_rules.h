@@ -94,8 +94,9 @@ AddResult addUser(TConfigRecord& rec);
 QString deleteUserQuestion(const TConfigRecord& rec, int slot);
 // Deleting the slot is refused: the only user stays, since the list and the upload need one.
 Check deleteUserRefusal(const TConfigRecord& rec, int slot);
-// Moves the later users down one slot, zeroes the last slot in use and counts one fewer; a refusal (above, or a
-// slot not in use) changes nothing.
+// Moves the later users down one slot, zeroes the last slot in use and counts one fewer; a refusal (above, or
+// "No User Selected !" for a slot not in use) changes nothing. The page itself does nothing for "Delete User"
+// while no user is shown.
 Check deleteUser(TConfigRecord& rec, int slot);
 
 // "NewGroup" and the group count before the add (the first is "NewGroup0"); no uniqueness test.
