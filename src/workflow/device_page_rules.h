@@ -16,7 +16,7 @@ inline constexpr Choice kBaudRateChoices[] = {{"115200", 115200}, {"57600", 5760
 // The initialStateCB list; the record keeps the position + 1.
 inline constexpr Choice kInitialStateChoices[] = {{"Last", 1}, {"On", 2}, {"Off", 3}};
 
-// The Device page (section "device"), one spec per control; element is always 0.
+// The Device page (section "device"), one FieldSpec per control; element is always 0.
 struct DevicePageFields {
     FieldSpec deviceName;
     FieldSpec cycleTime;
@@ -46,7 +46,7 @@ struct OutletsPageFields {
 };
 extern const OutletsPageFields kOutletFields;
 
-// The same specs as lists, in page order, for the registry.
+// The same FieldSpecs as lists, in page order, for the registry.
 std::span<const FieldSpec* const> devicePageFields();
 std::span<const FieldSpec* const> outletsPageFields();
 

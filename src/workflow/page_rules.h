@@ -1,7 +1,7 @@
 #pragma once
 // The rules of the setting pages without widgets: what a refused value tells the user (Refusal), how a number text
 // becomes a field's value, which keys a field takes, and FieldSpec, one per field, which says how the page shows
-// it, stores a change and checks it when it is left. The pages and relvoctl get/set/check call the same specs;
+// it, stores a change and checks it when it is left. The pages and relvoctl get/set/check call the same FieldSpecs;
 // the registry at the end finds any of them by its path in the JSON view ("outlets[2].name").
 
 #include "model/config_record.h"
@@ -131,7 +131,7 @@ enum class FieldKind {
 };
 
 // One field of a setting page. element is the outlet, user or group slot (0 for single sections). Every function
-// pointer is captureless, so specs are constants; use the member functions, which take care of the absent ones.
+// pointer is captureless, so FieldSpecs are constants; use the member functions, which take care of the absent ones.
 struct FieldSpec {
     std::string_view section = {}; // the path before the field name, without an index: the section's key in kSections
                                    // and the JSON view (or a part repeated inside one, such as "snmp.managers")
