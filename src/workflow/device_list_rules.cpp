@@ -48,6 +48,13 @@ EntryRef entryRefOf(const TDeviceEntry& entry)
     return {unitKeyOf(entry), fieldText(entry.addressText)};
 }
 
+bool sameEntry(const EntryRef& a, const EntryRef& b)
+{
+    if (!isZeroKey(a.key) || !isZeroKey(b.key))
+        return a.key == b.key;
+    return a.address == b.address;
+}
+
 int findEntry(const DeviceListStore& list, const EntryRef& ref)
 {
     if (!isZeroKey(ref.key))

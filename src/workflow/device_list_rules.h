@@ -53,6 +53,9 @@ struct EntryRef {
     bool operator==(const EntryRef&) const = default;
 };
 EntryRef entryRefOf(const TDeviceEntry& entry);
+// True when two references name the same entry: the same key, or, for entries without one, the same address (a
+// keyed entry keeps its identity when discovery or a reboot moves it to another address).
+bool sameEntry(const EntryRef& a, const EntryRef& b);
 // The entry's index now, or -1 when it is gone.
 int findEntry(const DeviceListStore& list, const EntryRef& ref);
 

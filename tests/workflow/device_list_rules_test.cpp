@@ -92,6 +92,26 @@ TEST_F(DeviceListRulesTest, AnEntryIsFoundAgainByKeyOrByAddressAfterTheListMoved
     EXPECT_EQ(findEntryByAddress(*list, QStringLiteral("10.0.0.3")), 0);
 }
 
+TEST(EntryRefs, NameTheSameEntryByKeyOrWithoutOneByAddress)
+{
+    const UnitKey key{1, 2, 3, 4, 5, 6};
+    const UnitKey other{1, 2, 3, 4, 5, 7};
+    const QString a = QStringLiteral("10.0.0.1");
+    const QString b = QStringLiteral("10.0.0.2");
+    const struct {
+        EntryRef x, y;
+        bool same;
+    } cases[] = {
+        {{key, a}, {key, b}, true}, // moved to another address: still the same unit
+        {{key, a}, {other, a}, false}, {{{}, a}, {{}, a}, true}, {{{}, a}, {{}, b}, false},
+        {{key, a}, {{}, a}, false}, // a keyed entry and one added by address are two entries
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sameEntry(c.x, c.y), c.same) << c.x.address.toStdString() << " " << c.y.address.toStdString();
+        EXPECT_EQ(sameEntry(c.y, c.x), c.same);
+    }
+}
+
 TEST_F(DeviceListRulesTest, MarksAndLoginsAreWrittenToTheFile)
 {
     const int i = add("unit", "10.0.0.4", 4);

@@ -1,0 +1,88 @@
+#pragma once
+// ListBox1, the device list view: one row per device-list entry showing its unit name, sorted by text, each row
+// referring to its entry by EntryRef (never by a position a later change could move). DeviceRowDelegate draws the
+// rows in the colours of the entry's marks. A left click, or moving the selection with the keyboard, reports the
+// row (entryClicked); the right mouse button selects the row under the pointer without reporting it and opens the
+// entry pop-up, or the other pop-up below the rows.
+
+#include "storage/device_list.h"
+#include "workflow/device_list_rules.h"
+
+#include <QColor>
+#include <QListWidget>
+#include <QPalette>
+#include <QStyledItemDelegate>
+
+#include <cstdint>
+#include <optional>
+
+class QMenu;
+
+namespace relvo {
+
+// Row backgrounds, as the window's colour values ($00BBGGRR).
+inline constexpr std::uint32_t kColourMaroon = 0x00000080;   // selected, reboot needed
+inline constexpr std::uint32_t kColourNewEntry = 0x00FEFEE6; // not selected, new (light cyan)
+inline constexpr std::uint32_t kColourRed = 0x000000FF;      // not selected, reboot needed
+// The row text starts this far in from the row's left edge.
+inline constexpr int kRowTextIndent = 5;
+// Rows are this high, or as high as the font needs when it is larger.
+inline constexpr int kRowHeight = 13;
+
+struct RowColours {
+    QColor background;
+    QColor text;
+};
+// The background of a row by its state and a text colour readable on it: selected and reboot-marked maroon,
+// selected the highlight, new light cyan, reboot-marked red, otherwise the list's normal background.
+RowColours rowColours(bool selected, bool newMark, bool rebootMark, const QPalette& palette);
+
+// Item data roles of a row.
+enum DeviceRowRole {
+    kEntryKeyRole = Qt::UserRole + 1, // QByteArray, the 6-byte unit key
+    kEntryAddressRole,                // QString, the entry's address text
+    kNewMarkRole,                     // bool
+    kRebootMarkRole,                  // bool
+};
+
+class DeviceRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+class DeviceListView : public QListWidget {
+    Q_OBJECT
+public:
+    explicit DeviceListView(QWidget* parent = nullptr);
+
+    // The menus the right mouse button opens over a row and below the rows.
+    void setPopups(QMenu* itemPopup, QMenu* noItemPopup);
+
+    // Replaces the rows with one per entry, sorted by text ignoring case (file order among equal texts), and
+    // selects the row of select again when it is still there. Emits nothing.
+    void showEntries(const TzBXArray& entries, const std::optional<EntryRef>& select = std::nullopt);
+    // The entry of the selected row.
+    std::optional<EntryRef> selectedEntry() const;
+    // Selects the entry's row (none for nullopt or an entry without a row) without reporting it.
+    void selectEntry(const std::optional<EntryRef>& ref);
+    // The row of an entry, or nullptr.
+    QListWidgetItem* rowOf(const EntryRef& ref) const;
+    static EntryRef refOf(const QListWidgetItem& item);
+
+signals:
+    // A row was clicked with the left button, or the keyboard moved the selection to it.
+    void entryClicked(const relvo::EntryRef& ref);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QMenu* itemPopup_ = nullptr;
+    QMenu* noItemPopup_ = nullptr;
+};
+
+} // namespace relvo

@@ -1,0 +1,64 @@
+#include "gui/dialogs/add_dialog.h"
+
+#include "gui/form_helpers.h"
+#include "gui/widgets/edit_ip_addr.h"
+#include "gui/window_texts.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace relvo {
+
+AddDialog::AddDialog(Prompts& prompts, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("AddDialog"));
+    setWindowTitle(QString::fromLatin1(ui::kAddDialogTitle));
+
+    IPAddress_ = new CEditIPAddr(this);
+    IPAddress_->setObjectName(QStringLiteral("IPAddress"));
+    IPAddress_->setPrompts(&prompts);
+    userName_ = makeCredentialField("userName", Echo::Plain, this);
+    userName_->setText(QString::fromLatin1(ui::kAddUserNameStart));
+    password_ = makeCredentialField("password", Echo::Masked, this);
+    password_->setText(QString::fromLatin1(ui::kAddPasswordStart));
+    CheckBox1_ = new QCheckBox(QString::fromLatin1(ui::kSaveLoginBox), this);
+    CheckBox1_->setObjectName(QStringLiteral("CheckBox1"));
+
+    QFormLayout* form = makeForm();
+    addLabelledRow(form, ui::kIpAddressLabel, IPAddress_);
+    addLabelledRow(form, ui::kUserNameLabel, userName_);
+    addLabelledRow(form, ui::kPasswordLabel, password_);
+    form->addRow(QString(), CheckBox1_);
+
+    auto* buttons = new QDialogButtonBox(this);
+    okBTN_ = buttons->addButton(QString::fromLatin1(ui::kAddOk), QDialogButtonBox::AcceptRole);
+    okBTN_->setObjectName(QStringLiteral("okBTN"));
+    cancelBTN_ = buttons->addButton(QString::fromLatin1(ui::kCancel), QDialogButtonBox::RejectRole);
+    cancelBTN_->setObjectName(QStringLiteral("cancelBTN"));
+    okBTN_->setDefault(true);
+    // Ok does not close the dialog by itself: the window closes it once the status query has ended.
+    connect(okBTN_, &QPushButton::clicked, this, &AddDialog::okClicked);
+    connect(cancelBTN_, &QPushButton::clicked, this, &AddDialog::reject);
+
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(form);
+    column->addWidget(buttons);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void AddDialog::setQueryRunning(bool running)
+{
+    okBTN_->setEnabled(!running);
+}
+
+void AddDialog::reject()
+{
+    emit cancelRequested();
+    QDialog::reject();
+}
+
+} // namespace relvo

@@ -1,0 +1,48 @@
+#pragma once
+// The Add dialog ("Add Relvo"): an address, a user name and a password to ask a unit for its status with, and
+// "Save User Name and Password" for the entry the answer adds. Ok only reports okClicked: the window runs the
+// status query and closes the dialog when it has ended; Cancel (or Escape, or closing it) also asks the window to
+// give up a query under way (cancelRequested). Created once; the fields keep their contents between showings.
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace relvo {
+
+class CEditIPAddr;
+class Prompts;
+
+class AddDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit AddDialog(Prompts& prompts, QWidget* parent = nullptr);
+
+    CEditIPAddr* IPAddress() const { return IPAddress_; }
+    QLineEdit* userName() const { return userName_; }
+    QLineEdit* password() const { return password_; }
+    QCheckBox* CheckBox1() const { return CheckBox1_; }
+    QPushButton* okBTN() const { return okBTN_; }
+    QPushButton* cancelBTN() const { return cancelBTN_; }
+
+    // While the status query runs, Ok waits for it to end.
+    void setQueryRunning(bool running);
+
+    void reject() override;
+
+signals:
+    void okClicked();
+    void cancelRequested();
+
+private:
+    CEditIPAddr* IPAddress_;
+    QLineEdit* userName_;
+    QLineEdit* password_;
+    QCheckBox* CheckBox1_;
+    QPushButton* okBTN_;
+    QPushButton* cancelBTN_;
+};
+
+} // namespace relvo

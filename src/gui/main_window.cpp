@@ -1,0 +1,999 @@
+#include "gui/main_window.h"
+
+#include "gui/connect_panel.h"
+#include "gui/control_panel_view.h"
+#include "gui/device_list_view.h"
+#include "gui/form_helpers.h"
+#include "gui/dialogs/about_dialog.h"
+#include "gui/dialogs/add_dialog.h"
+#include "gui/dialogs/edit_dialog.h"
+#include "gui/guarded.h"
+#include "gui/prompts.h"
+#include "gui/widgets/edit_ip_addr.h"
+#include "gui/window_style.h"
+#include "gui/window_texts.h"
+#include "components/ipedit/ip_addr_utils.h"
+#include "model/catalogue.h"
+#include "protocol/control_request.h"
+#include "storage/field_text.h"
+#include "storage/record_file.h"
+#include "storage/storage_error.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace relvo {
+
+namespace {
+
+// The status bar's two panels.
+constexpr int kStatusPanel0Width = 150;
+constexpr int kStatusPanel1Width = 50;
+
+QToolButton* modeButton(const char* name, const char* caption, QToolBar* bar)
+{
+    auto* b = new QToolButton(bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QString::fromLatin1(caption));
+    b->setCheckable(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setFocusPolicy(Qt::TabFocus);
+    bar->addWidget(b);
+    return b;
+}
+
+QAction* menuItem(QMenu* menu, const char* name, const QString& caption)
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+// Writes an address into an address field; one it cannot show (a list entry may hold any text) leaves it empty.
+void showAddress(CEditIPAddr& field, const QString& address)
+{
+    try {
+        field.setText(address);
+    } catch (const IpAddressAssertion&) {
+        field.setText(QString());
+    }
+}
+
+} // namespace
+
+MainWindow::MainWindow(Prompts& prompts, QString listPath, const WindowOptions& options, QWidget* parent)
+    : QMainWindow(parent), prompts_(prompts), options_(options), list_(std::move(listPath)),
+      live_(&list_, options.controlTimings), discovery_(list_)
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QString::fromLatin1(kProgramTitle));
+    setWindowIcon(programIcon());
+    setFont(windowFont());
+
+    numericKeys_ = new Num19KeyPress(prompts_, this);
+    AutoRefreshTimer_ = new QTimer(this);
+    AutoRefreshTimer_->setObjectName(QStringLiteral("AutoRefreshTimer"));
+    AutoRefreshTimer_->setSingleShot(true);
+    AutoRefreshTimer_->setInterval(kInitialRefreshMs);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("clientArea"));
+    auto* columns = new QHBoxLayout(client);
+    columns->addWidget(buildListColumn());
+    columns->addWidget(buildViews(), 1);
+    setCentralWidget(client);
+    buildStatusBar();
+    buildMenus();
+    setFixedSize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
+
+    // Start-up, in its order: the page titles, the device list, the choosers' folder, then the dialogs. The
+    // discovery socket opens with the first discovery and stays open.
+    ShowFileTitle();
+    loadDeviceListAtStart();
+    fileFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    about_ = new AboutDialog(this);
+    editDialog_ = new EditDialog(prompts_, this);
+    addDialog_ = new AddDialog(prompts_, this);
+    for (QDialog* dialog : std::initializer_list<QDialog*>{about_, editDialog_, addDialog_})
+        dialog->setFont(font());
+
+    connectEngines();
+    connectControls();
+    // FormMouseActivate: see eventFilter.
+    qApp->installEventFilter(this);
+    ShowConnectMode();
+}
+
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+    closing_ = true;
+    live_.cancel();
+    discovery_.cancel();
+}
+
+QWidget* MainWindow::buildListColumn()
+{
+    auto* column = new QWidget(this);
+    column->setObjectName(QStringLiteral("listColumn"));
+    auto* label = new QLabel(QString::fromLatin1(ui::kRelvoSelect), column);
+    label->setObjectName(QStringLiteral("Label1"));
+    ListBox1_ = new DeviceListView(column);
+    label->setBuddy(ListBox1_);
+    QPushButton* add = makeButton("AddZBX", ui::kAddRelvoButton, column);
+    QPushButton* remove = makeButton("Button6", ui::kDeleteRelvoButton, column);
+    QPushButton* clear = makeButton("Button7", ui::kClearListButton, column);
+    connect(add, &QPushButton::clicked, this, guarded(prompts_, this, &MainWindow::AddZBXClick));
+    connect(remove, &QPushButton::clicked, this, guarded(prompts_, this, &MainWindow::Delete1Click));
+    connect(clear, &QPushButton::clicked, this, guarded(prompts_, this, &MainWindow::ClearList2Click));
+
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label);
+    layout->addWidget(ListBox1_, 1);
+    layout->addWidget(add);
+    layout->addWidget(remove);
+    layout->addWidget(clear);
+    // Wide enough for a unit name of 20 characters beside the scroll bar.
+    column->setFixedWidth(fieldWidthFor(*ListBox1_, kCredentialChars) +
+                          style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListBox1_));
+    return column;
+}
+
+QWidget* MainWindow::buildViews()
+{
+    auto* right = new QWidget(this);
+    auto* bar = new QToolBar(right);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    ConnectButton_ = modeButton("ConnectButton", ui::kConnectMode, bar);
+    ControlButton_ = modeButton("ControlButton", ui::kControlMode, bar);
+    SetupButton_ = modeButton("SetupButton", ui::kSetupMode, bar);
+    SetupButton_->setEnabled(false);
+
+    views_ = new QStackedWidget(right);
+    views_->setObjectName(QStringLiteral("views"));
+    connectPanel_ = new ConnectPanel(views_);
+    controlPanel_ = new ControlPanelView(views_);
+    pagecontrol1_ = new QTabWidget(views_);
+    pagecontrol1_->setObjectName(QStringLiteral("pagecontrol1"));
+    views_->addWidget(connectPanel_);
+    views_->addWidget(controlPanel_);
+    views_->addWidget(pagecontrol1_);
+
+    auto* layout = new QVBoxLayout(right);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar);
+    layout->addWidget(views_, 1);
+    return right;
+}
+
+void MainWindow::buildStatusBar()
+{
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("theStatusBar"));
+    bar->setSizeGripEnabled(false);
+    statusPanel0_ = new QLabel(bar);
+    statusPanel0_->setObjectName(QStringLiteral("StatusPanel0"));
+    statusPanel0_->setFixedWidth(kStatusPanel0Width);
+    statusPanel0_->setAccessibleName(QString::fromLatin1(ui::kSessionStatusName));
+    statusPanel1_ = new QLabel(bar);
+    statusPanel1_->setObjectName(QStringLiteral("StatusPanel1"));
+    statusPanel1_->setFixedWidth(kStatusPanel1Width);
+    statusPanel1_->setAccessibleName(QString::fromLatin1(ui::kSecondStatusName));
+    for (QLabel* panel : {statusPanel0_, statusPanel1_}) {
+        panel->setTextFormat(Qt::PlainText);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->addWidget(panel);
+    }
+    setStatusBar(bar);
+}
+
+void MainWindow::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QString::fromLatin1(ui::kFileMenu));
+    file->setObjectName(QStringLiteral("File1"));
+    QMenu* newMenu = file->addMenu(QString::fromLatin1(ui::kNewMenu));
+    newMenu->setObjectName(QStringLiteral("New1"));
+    for (int key = 0; key < kMenuCatalogueEntries; ++key) {
+        const std::string_view model = kCatalogue[static_cast<std::size_t>(key)].modelName;
+        QAction* item = newMenu->addAction(QString::fromLatin1(model.data(), static_cast<qsizetype>(model.size())));
+        item->setObjectName(QStringLiteral("NewItem%1").arg(key));
+        item->setData(key);
+        connect(item, &QAction::triggered, this, guarded(prompts_, [this, key] { newConfiguration(key); }));
+    }
+    QAction* discover = menuItem(file, "Discover1", QString::fromLatin1(ui::kDiscoverItem));
+    connect(discover, &QAction::triggered, this, guarded(prompts_, this, &MainWindow::Discover1Click));
+    file->addSeparator();
+    connect(menuItem(file, "Open1", QString::fromLatin1(ui::kOpenItem)), &QAction::triggered, this,
+            guarded(prompts_, this, &MainWindow::openConfiguration));
+    connect(menuItem(file, "Save1", QString::fromLatin1(ui::kSaveItem)), &QAction::triggered, this,
+            guarded(prompts_, this, &MainWindow::saveConfiguration));
+    connect(menuItem(file, "SaveAs1", QString::fromLatin1(ui::kSaveAsItem)), &QAction::triggered, this,
+            guarded(prompts_, this, &MainWindow::saveConfigurationAs));
+    file->addSeparator();
+    connect(menuItem(file, "Exit1", QString::fromLatin1(ui::kExitItem)), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* help = menuBar()->addMenu(QString::fromLatin1(ui::kHelpMenu));
+    help->setObjectName(QStringLiteral("Help1"));
+    connect(menuItem(help, "About1", QString::fromLatin1(ui::kAboutItem)), &QAction::triggered, this, [this] {
+        about_->show();
+        about_->raise();
+        about_->activateWindow();
+    });
+
+    itemPopup_ = new QMenu(this);
+    itemPopup_->setObjectName(QStringLiteral("itemPopup"));
+    connect(menuItem(itemPopup_, "Download1", QString::fromLatin1(ui::kPopupDownload)), &QAction::triggered, this,
+            guarded(prompts_, this, &MainWindow::downloadCommand));
+    connect(menuItem(itemPopup_, "Upload1", QString::fromLatin1(ui::kPopupUpload)), &QAction::triggered, this,
+            guarded(prompts_, this, &MainWindow::uploadCommand));
+    itemPopup_->addSeparator();
+    connect(menuItem(itemPopup_, "Edit1", QString::fromLatin1(ui::kPopupEdit)), &QAction::triggered, this,
+            guarded(prompts_, this, &MainWindow::Edit1Click));
+    connect(menuItem(itemPopup_, "Delete1", QString::fromLatin1(ui::kPopupDelete)), &QAction::triggered, this,
+            guarded(prompts_, this, &MainWindow::Delete1Click));
+
+    noItemPopup_ = new QMenu(this);
+    noItemPopup_->setObjectName(QStringLiteral("noItemPopup"));
+    connect(menuItem(noItemPopup_, "AddStrandix1", QString::fromLatin1(ui::kPopupAddRelvo)), &QAction::triggered, this,
+            guarded(prompts_, this, &MainWindow::AddStrandix1Click));
+    connect(menuItem(noItemPopup_, "NoItem1", QString::fromLatin1(ui::kPopupDiscover)), &QAction::triggered, this,
+            guarded(prompts_, this, &MainWindow::Discover1Click));
+    connect(menuItem(noItemPopup_, "ClearList2", QString::fromLatin1(ui::kPopupClearList)), &QAction::triggered, this,
+            guarded(prompts_, this, &MainWindow::ClearList2Click));
+    ListBox1_->setPopups(itemPopup_, noItemPopup_);
+}
+
+void MainWindow::connectEngines()
+{
+    // The busy cursor follows the gate.
+    connect(&gate_, &UnitGate::busyChanged, this, [this](bool busy) {
+        if (busy)
+            prompts_.beginBusy();
+        else
+            prompts_.endBusy();
+    });
+    connect(&live_, &LiveControl::stageChanged, this,
+            [this](ExchangeStage, const QString& text) { statusPanel0_->setText(text); });
+    connect(&live_, &LiveControl::connectionChanged, this,
+            [this](bool connected) { controlPanel_->setExchangeButtonsEnabled(!connected); });
+    connect(&live_, &LiveControl::statusApplied, this, guarded(prompts_, this, &MainWindow::onStatusApplied));
+    connect(&live_, &LiveControl::finished, this, guarded(prompts_, this, &MainWindow::onLiveFinished));
+    connect(&discovery_, &DiscoveryEngine::finished, this, guarded(prompts_, this, &MainWindow::onDiscoveryFinished));
+}
+
+void MainWindow::connectControls()
+{
+    connect(ListBox1_, &DeviceListView::entryClicked, this, guarded(prompts_, this, &MainWindow::ListBox1Click));
+    connect(ConnectButton_, &QToolButton::clicked, this, guarded(prompts_, this, &MainWindow::ConnectButtonClick));
+    connect(ControlButton_, &QToolButton::clicked, this, guarded(prompts_, this, &MainWindow::ControlButtonClick));
+    connect(SetupButton_, &QToolButton::clicked, this, guarded(prompts_, this, &MainWindow::SetupButtonClick));
+
+    connect(connectPanel_->loginBtn(), &QPushButton::clicked, this,
+            guarded(prompts_, this, &MainWindow::loginBtnClick));
+    // Return in the credentials presses Login, the panel's default.
+    connect(connectPanel_->controlUSER(), &QLineEdit::returnPressed, this,
+            guarded(prompts_, this, &MainWindow::loginBtnClick));
+    connect(connectPanel_->controlPASS(), &QLineEdit::returnPressed, this,
+            guarded(prompts_, this, &MainWindow::loginBtnClick));
+    connect(connectPanel_->rbButton(), &QPushButton::clicked, this,
+            guarded(prompts_, this, &MainWindow::rbButtonClick));
+    connect(connectPanel_->uploadBtn(), &QPushButton::clicked, this,
+            guarded(prompts_, this, &MainWindow::uploadCommand));
+    connect(connectPanel_->downloadBtn(), &QPushButton::clicked, this,
+            guarded(prompts_, this, &MainWindow::downloadCommand));
+
+    connect(controlPanel_->queryButton(), &QPushButton::clicked, this,
+            guarded(prompts_, this, &MainWindow::Button4Click));
+    connect(controlPanel_->onButton(), &QPushButton::clicked, this, guarded(prompts_, this, &MainWindow::Button1Click));
+    connect(controlPanel_->offButton(), &QPushButton::clicked, this,
+            guarded(prompts_, this, &MainWindow::Button2Click));
+    connect(controlPanel_->cycleButton(), &QPushButton::clicked, this,
+            guarded(prompts_, this, &MainWindow::Button3Click));
+    connect(controlPanel_->resetButton(), &QPushButton::clicked, this,
+            guarded(prompts_, this, &MainWindow::Button8Click));
+    numericKeys_->attach(controlPanel_->controlDelay());
+    numericKeys_->attach(controlPanel_->ControlCycle());
+    connect(AutoRefreshTimer_, &QTimer::timeout, this, guarded(prompts_, this, &MainWindow::AutoRefreshTimerTimer));
+
+    connect(addDialog_, &AddDialog::okClicked, this, guarded(prompts_, this, &MainWindow::okBTNClick));
+    connect(addDialog_, &AddDialog::cancelRequested, this, [this] {
+        if (asker_ == Asker::AddDialog)
+            live_.cancel();
+    });
+}
+
+// ---- start-up and the list
+
+void MainWindow::loadDeviceListAtStart()
+{
+    bool opened = false;
+    runGuarded(prompts_, [&] { opened = list_.LoadDeviceList(); });
+    if (!opened && !list_.isOpen()) {
+        showListOpenFailure();
+    } else if (list_.partialTailBytes() > 0) {
+        prompts_.information(QString::fromLatin1(ui::kDamagedListNote).arg(list_.path()).arg(list_.partialTailBytes()));
+    }
+    ListBox1_->showEntries(list_.entries());
+}
+
+void MainWindow::showListOpenFailure()
+{
+    // The system's two messages; the first also says which file and why.
+    QString text = QString::fromLatin1(kRecordFileOpenFailedText);
+    if (!list_.lastError().isEmpty())
+        text += u'\n' + list_.lastError();
+    prompts_.information(text);
+    prompts_.error(QString::fromLatin1(kDeviceListOpenFailedText));
+}
+
+void MainWindow::ReloadDeviceList()
+{
+    const std::optional<EntryRef> keep = ListBox1_->selectedEntry();
+    if (list_.isOpen())
+        list_.ReloadDeviceList();
+    ListBox1_->showEntries(list_.entries(), keep);
+    updateRebootButton();
+}
+
+std::optional<EntryRef> MainWindow::selectedEntry() const
+{
+    return ListBox1_->selectedEntry();
+}
+
+void MainWindow::updateRebootButton()
+{
+    const int index = clickedRef_ ? findEntry(list_, *clickedRef_) : -1;
+    connectPanel_->rbButton()->setEnabled(index >= 0 && list_.at(index).rebootMark != 0);
+}
+
+std::optional<SavedLogin> MainWindow::sessionLogin(const EntryRef& ref) const
+{
+    for (const auto& [entry, login] : sessionLogins_)
+        if (sameEntry(entry, ref))
+            return login;
+    return std::nullopt;
+}
+
+void MainWindow::rememberLogin(const EntryRef& ref, const QString& user, const QString& password)
+{
+    forgetLogin(ref);
+    sessionLogins_.emplace_back(ref, SavedLogin{user, password});
+}
+
+void MainWindow::forgetLogin(const EntryRef& ref)
+{
+    std::erase_if(sessionLogins_, [&](const auto& item) { return sameEntry(item.first, ref); });
+}
+
+void MainWindow::fillConnectFields(int index)
+{
+    const TDeviceEntry& entry = list_.at(index);
+    const EntryRef ref = entryRefOf(entry);
+    const std::optional<SavedLogin> session = sessionLogin(ref);
+    target_ = fieldText(entry.addressText);
+    connectPanel_->ipDisplay()->setText(target_);
+    connectPanel_->controlUSER()->setText(session ? session->loginName : fieldText(entry.loginName));
+    connectPanel_->controlPASS()->setText(session ? session->loginPassword : fieldText(entry.loginPassword));
+    clickedRef_ = ref;
+    updateRebootButton();
+}
+
+void MainWindow::ClearConnectFields()
+{
+    target_.clear();
+    connectPanel_->ipDisplay()->clear();
+    connectPanel_->controlUSER()->clear();
+    connectPanel_->controlPASS()->clear();
+    clickedRef_.reset();
+    AutoRefreshTimer_->stop();
+    pollMissed_ = false;
+    updateRebootButton();
+}
+
+void MainWindow::hidePanelContents()
+{
+    live_.hidePanel();
+    controlPanel_->hideControls();
+    AutoRefreshTimer_->stop();
+    pollMissed_ = false;
+}
+
+QString MainWindow::controlUser() const
+{
+    return connectPanel_->controlUSER()->text();
+}
+
+QString MainWindow::controlPassword() const
+{
+    return connectPanel_->controlPASS()->text();
+}
+
+// ---- modes
+
+void MainWindow::showMode(Mode mode)
+{
+    mode_ = mode;
+    switch (mode) {
+    case Mode::Connect:
+        views_->setCurrentWidget(connectPanel_);
+        break;
+    case Mode::Control:
+        views_->setCurrentWidget(controlPanel_);
+        break;
+    case Mode::Setup:
+        views_->setCurrentWidget(pagecontrol1_);
+        break;
+    }
+    syncToolbar();
+}
+
+void MainWindow::syncToolbar()
+{
+    ConnectButton_->setChecked(mode_ == Mode::Connect);
+    ControlButton_->setChecked(mode_ == Mode::Control);
+    SetupButton_->setChecked(mode_ == Mode::Setup);
+}
+
+void MainWindow::ShowConnectMode()
+{
+    showMode(Mode::Connect);
+}
+
+void MainWindow::ShowControlMode()
+{
+    showMode(Mode::Control);
+}
+
+void MainWindow::ShowSetupMode()
+{
+    SetupButton_->setEnabled(true);
+    showMode(Mode::Setup);
+}
+
+void MainWindow::ConnectButtonClick()
+{
+    ShowConnectMode();
+}
+
+void MainWindow::SetupButtonClick()
+{
+    // The pages are shown as they are, not loaded again.
+    showMode(Mode::Setup);
+}
+
+void MainWindow::ControlButtonClick()
+{
+    // The button shows the mode, which changes only when the query succeeds.
+    syncToolbar();
+    startQuery(Asker::ControlButton);
+}
+
+// ---- page helpers
+
+int MainWindow::addSettingPage(QWidget* page, const QString& caption, QLabel* title)
+{
+    const int index = pagecontrol1_->addTab(page, caption);
+    if (title) {
+        pageTitles_.emplace_back(title);
+        title->setText(QString::fromLatin1(ui::kFileTitlePrefix) + document_.shownFileName());
+    }
+    return index;
+}
+
+void MainWindow::ShowFileTitle()
+{
+    const QString title = QString::fromLatin1(ui::kFileTitlePrefix) + document_.shownFileName();
+    for (const QPointer<QLabel>& label : pageTitles_)
+        if (label)
+            label->setText(title);
+}
+
+bool MainWindow::RequireValue(const QString& labelText, QLineEdit* field)
+{
+    return relvo::RequireValue(prompts_, labelText, field);
+}
+
+void MainWindow::MarkPageEdited(int page)
+{
+    if (page < 0 || page >= pagecontrol1_->count())
+        return;
+    const QString caption = pagecontrol1_->tabText(page);
+    if (!caption.startsWith(u'*'))
+        pagecontrol1_->setTabText(page, QStringLiteral("* ") + caption);
+    emit pageMarkChanged(page, true);
+}
+
+namespace {
+
+QString withoutMark(const QString& caption)
+{
+    return caption.mid(caption.startsWith(QStringLiteral("* ")) ? 2 : 1);
+}
+
+} // namespace
+
+void MainWindow::UnmarkPageEdited(int page)
+{
+    if (page < 0 || page >= pagecontrol1_->count())
+        return;
+    const QString caption = pagecontrol1_->tabText(page);
+    if (!caption.startsWith(u'*'))
+        return;
+    pagecontrol1_->setTabText(page, withoutMark(caption));
+    emit pageMarkChanged(page, false);
+}
+
+void MainWindow::ClearPageMarks()
+{
+    for (int page = 0; page < pagecontrol1_->count(); ++page) {
+        const QString caption = pagecontrol1_->tabText(page);
+        if (caption.startsWith(u'*'))
+            pagecontrol1_->setTabText(page, withoutMark(caption));
+    }
+}
+
+// ---- list commands
+
+void MainWindow::ListBox1Click(const EntryRef& ref)
+{
+    if (gate_.isBusy()) {
+        // One exchange at a time: the click starts nothing, and the selection goes back to the unit in use.
+        prompts_.beep();
+        ListBox1_->selectEntry(clickedRef_);
+        return;
+    }
+    const int index = findEntry(list_, ref);
+    if (index < 0) {
+        ReloadDeviceList();
+        return;
+    }
+    hidePanelContents();
+    controlPanel_->untickOutlets();
+    if (list_.at(index).newMark != 0) {
+        clearNewMark(list_, index);
+        if (QListWidgetItem* row = ListBox1_->rowOf(ref))
+            row->setData(kNewMarkRole, false);
+    }
+    fillConnectFields(index);
+    if (!controlUser().isEmpty() && !controlPassword().isEmpty())
+        startQuery(Asker::ListClick);
+    else
+        ShowConnectMode();
+}
+
+void MainWindow::AddZBXClick()
+{
+    addDialog_->show();
+    addDialog_->raise();
+    addDialog_->activateWindow();
+}
+
+void MainWindow::AddStrandix1Click()
+{
+    addModal_ = true;
+    addIdentified_ = false;
+    const int result = prompts_.runModal(*addDialog_);
+    addModal_ = false;
+    if (result != QDialog::Accepted)
+        return;
+    // A unit that answered is in the list already (added by its answer, or known): it is not added twice.
+    if (!addIdentified_)
+        appendAddressEntry(addDialog_->IPAddress()->Text(), addDialog_->userName()->text(),
+                           addDialog_->password()->text(), addDialog_->CheckBox1()->isChecked());
+    ReloadDeviceList();
+    hidePanelContents();
+}
+
+void MainWindow::appendAddressEntry(const QString& address, const QString& user, const QString& password, bool save)
+{
+    if (address.isEmpty() || findEntryByAddress(list_, address) >= 0)
+        return;
+    TDeviceEntry entry = zeroEntry();
+    setFieldText(entry.addressText, address);
+    if (save) {
+        setFieldText(entry.loginName, user);
+        setFieldText(entry.loginPassword, password);
+    }
+    entry.newMark = 1;
+    list_.append(entry);
+    if (!save)
+        rememberLogin(entryRefOf(entry), user, password);
+}
+
+void MainWindow::okBTNClick()
+{
+    if (gate_.isBusy()) {
+        prompts_.beep();
+        return;
+    }
+    // The dialog's address becomes the session's target.
+    const QString address = addDialog_->IPAddress()->Text();
+    target_ = address;
+    connectPanel_->ipDisplay()->setText(address);
+    clickedRef_.reset();
+    updateRebootButton();
+    const QString user = addDialog_->userName()->text();
+    const QString password = addDialog_->password()->text();
+    LiveOptions options;
+    if (addDialog_->CheckBox1()->isChecked())
+        options.saveLogin = SavedLogin{user, password};
+    addIdentified_ = false;
+    startLive(Asker::AddDialog, {address, user, password, options_.unitPort}, {}, options);
+}
+
+void MainWindow::finishAddQuery(const LiveResult& result)
+{
+    const ControlOutcome outcome = result.control.outcome;
+    if (outcome == ControlOutcome::Cancelled)
+        return;
+    if (outcome == ControlOutcome::InvalidInput) {
+        // The dialog stays open on the field to correct.
+        if (result.control.message == QString::fromLatin1(msg::kInvalidIpAddress))
+            addDialog_->IPAddress()->setFocus(Qt::OtherFocusReason);
+        else
+            addDialog_->userName()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (addModal_) {
+        addDialog_->done(QDialog::Accepted);
+        return;
+    }
+    if (!result.applied())
+        return; // the dialog stays open for another try
+    if (result.list.known) {
+        // A listed unit: the panel shows it, and the Connect panel names it with the credentials that worked.
+        connectPanel_->controlUSER()->setText(addDialog_->userName()->text());
+        connectPanel_->controlPASS()->setText(addDialog_->password()->text());
+        clickedRef_ = entryRefOf(list_.at(result.list.index));
+        updateRebootButton();
+    }
+    addDialog_->hide();
+}
+
+void MainWindow::Edit1Click()
+{
+    const std::optional<EntryRef> ref = ListBox1_->selectedEntry();
+    if (!ref)
+        return;
+    int index = findEntry(list_, *ref);
+    if (index < 0)
+        return;
+    // The dialog shows the entry it edits (a right click selects an entry without filling the Connect panel).
+    const TDeviceEntry& entry = list_.at(index);
+    const std::optional<SavedLogin> session = sessionLogin(*ref);
+    showAddress(*editDialog_->IPAddress(), fieldText(entry.addressText));
+    editDialog_->uName()->setText(session ? session->loginName : fieldText(entry.loginName));
+    editDialog_->Password()->setText(session ? session->loginPassword : fieldText(entry.loginPassword));
+    if (prompts_.runModal(*editDialog_) != QDialog::Accepted)
+        return;
+    index = findEntry(list_, *ref);
+    if (index < 0)
+        return;
+    TDeviceEntry edited = list_.at(index);
+    setFieldText(edited.loginName, editDialog_->uName()->text());
+    setFieldText(edited.loginPassword, editDialog_->Password()->text());
+    setFieldText(edited.addressText, editDialog_->IPAddress()->Text());
+    list_.writeAt(index, edited);
+    forgetLogin(*ref);
+    ReloadDeviceList();
+    ListBox1_->selectEntry(entryRefOf(list_.at(index)));
+    fillConnectFields(index);
+}
+
+void MainWindow::Delete1Click()
+{
+    const std::optional<EntryRef> ref = ListBox1_->selectedEntry();
+    if (!ref)
+        return;
+    const QListWidgetItem* row = ListBox1_->rowOf(*ref);
+    prompts_.beep();
+    if (!prompts_.question(QString::fromLatin1(ui::kDeleteQuestion) + (row ? row->text() : QString())))
+        return;
+    const int index = findEntry(list_, *ref);
+    if (index >= 0)
+        list_.deleteAt(index);
+    forgetLogin(*ref);
+    ReloadDeviceList();
+    ListBox1_->selectEntry(std::nullopt);
+    ShowConnectMode();
+    ClearConnectFields();
+}
+
+void MainWindow::ClearList2Click()
+{
+    prompts_.beep();
+    if (!prompts_.question(QString::fromLatin1(ui::kClearListQuestion)))
+        return;
+    sessionLogins_.clear();
+    ListBox1_->clear();
+    bool opened = false;
+    try {
+        opened = list_.clear();
+    } catch (const StorageError&) {
+        // The old file could not be deleted and was loaded again: show what it holds.
+        ListBox1_->showEntries(list_.entries());
+        updateRebootButton();
+        throw;
+    }
+    if (!opened)
+        showListOpenFailure();
+    ListBox1_->showEntries(list_.entries());
+    hidePanelContents();
+    updateRebootButton();
+}
+
+void MainWindow::Discover1Click()
+{
+    if (!gate_.tryEnter(QStringLiteral("Discover"))) {
+        prompts_.beep();
+        return;
+    }
+    DiscoveryOptions options;
+    options.target = options_.discoveryTarget;
+    options.port = options_.discoveryPort;
+    options.quietMs = options_.discoveryQuietMs;
+    discovery_.start(options);
+}
+
+void MainWindow::onDiscoveryFinished(const DiscoveryResult& result)
+{
+    gate_.leave();
+    if (closing_ || result.cancelled)
+        return;
+    resumeMissedPoll();
+    // Entries merged before a failure are in the file: the view shows them either way.
+    ReloadDeviceList();
+    if (!result.ok && !result.refused)
+        prompts_.error(result.errorText);
+}
+
+// ---- the control session
+
+UnitTarget MainWindow::sessionTarget() const
+{
+    return {target_, controlUser(), controlPassword(), options_.unitPort};
+}
+
+void MainWindow::loginBtnClick()
+{
+    if (gate_.isBusy()) {
+        prompts_.beep();
+        return;
+    }
+    // The credentials go with the entry the Connect panel was filled from: written with "Save User Name and
+    // Password", otherwise kept for this run only.
+    if (clickedRef_) {
+        if (const int index = findEntry(list_, *clickedRef_); index >= 0) {
+            if (connectPanel_->controlSavePass()->isChecked()) {
+                saveLogin(list_, index, controlUser(), controlPassword());
+                forgetLogin(*clickedRef_);
+            } else {
+                rememberLogin(*clickedRef_, controlUser(), controlPassword());
+            }
+        }
+    }
+    startQuery(Asker::Login);
+}
+
+void MainWindow::rbButtonClick()
+{
+    // The reboot request goes with the upload dialog, which comes with the setup commands.
+}
+
+void MainWindow::startQuery(Asker asker)
+{
+    const RequestOrigin origin = asker == Asker::ControlPanel ? RequestOrigin::ControlPanel : RequestOrigin::Connect;
+    startLive(asker, sessionTarget(), {}, {origin, std::nullopt});
+}
+
+void MainWindow::Button4Click()
+{
+    startQuery(Asker::ControlPanel);
+}
+
+void MainWindow::Button1Click()
+{
+    startPanelCommand(ControlOperation::On);
+}
+
+void MainWindow::Button2Click()
+{
+    startPanelCommand(ControlOperation::Off);
+}
+
+void MainWindow::Button3Click()
+{
+    startPanelCommand(ControlOperation::Cycle);
+}
+
+void MainWindow::Button8Click()
+{
+    startPanelCommand(ControlOperation::ResetEnergy);
+}
+
+void MainWindow::startPanelCommand(ControlOperation operation)
+{
+    if (gate_.isBusy()) {
+        prompts_.beep();
+        return;
+    }
+    ControlCommand command{operation, {}};
+    if (operation != ControlOperation::ResetEnergy) {
+        QLineEdit* delay = controlPanel_->controlDelay();
+        QLineEdit* cycle = controlPanel_->ControlCycle();
+        for (const auto& [field, problem] :
+             {std::pair{delay, delayFieldProblem(delay->text())}, std::pair{cycle, cycleFieldProblem(cycle->text())}}) {
+            if (!problem.isEmpty()) {
+                prompts_.error(problem);
+                field->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+        command.settings.outletMask = outletMask(controlPanel_->tickedOutlets());
+        command.settings.delaySeconds = secondsFieldValue(delay->text()).value_or(0);
+        command.settings.cycleSeconds = secondsFieldValue(cycle->text()).value_or(0);
+    }
+    startLive(Asker::ControlPanel, sessionTarget(), command, {RequestOrigin::ControlPanel, std::nullopt});
+}
+
+void MainWindow::AutoRefreshTimerTimer()
+{
+    AutoRefreshTimer_->stop();
+    if (target_.isEmpty())
+        return;
+    if (gate_.isBusy()) {
+        // Never queued behind the running exchange: the poll is tried again an interval after it has ended.
+        pollMissed_ = true;
+        return;
+    }
+    startQuery(Asker::ControlPanel);
+}
+
+void MainWindow::resumeMissedPoll()
+{
+    if (!pollMissed_)
+        return;
+    pollMissed_ = false;
+    if (!AutoRefreshTimer_->isActive() && live_.panel().visible && !target_.isEmpty())
+        AutoRefreshTimer_->start();
+}
+
+void MainWindow::ControlCycleKeyUp()
+{
+    if (controlPanel_->ControlCycle()->text() == QStringLiteral("0")) {
+        prompts_.beep();
+        prompts_.error(QString::fromLatin1(msg::kCycleValueRange));
+    }
+}
+
+bool MainWindow::startLive(Asker asker, const UnitTarget& target, const ControlCommand& command,
+                           const LiveOptions& options)
+{
+    if (!gate_.tryEnter(QStringLiteral("Control"))) {
+        prompts_.beep();
+        return false;
+    }
+    asker_ = asker;
+    addedThisRun_ = false;
+    if (asker == Asker::AddDialog)
+        addDialog_->setQueryRunning(true);
+    live_.start(target, command, options); // its finished follows in every case
+    return true;
+}
+
+void MainWindow::onStatusApplied(const LiveResult& result)
+{
+    controlPanel_->showModel(live_.panel());
+    ShowControlMode();
+    if (asker_ == Asker::AddDialog && (result.list.known || result.list.added))
+        addIdentified_ = true;
+    if (!result.list.added || addedThisRun_)
+        return;
+    // A unit new to the list was added: the list shows it, and the Connect panel is emptied.
+    addedThisRun_ = true;
+    if (asker_ == Asker::AddDialog && addDialog_->CheckBox1()->isChecked())
+        addDialog_->CheckBox1()->setChecked(false);
+    ReloadDeviceList();
+    ListBox1_->selectEntry(std::nullopt);
+    ShowConnectMode();
+    ClearConnectFields();
+    if (asker_ == Asker::AddDialog && !addModal_)
+        addDialog_->hide();
+}
+
+void MainWindow::onLiveFinished(const LiveResult& result)
+{
+    gate_.leave();
+    const Asker asker = asker_.value_or(Asker::ControlPanel);
+    asker_.reset();
+    if (asker == Asker::AddDialog)
+        addDialog_->setQueryRunning(false);
+    controlPanel_->setExchangeButtonsEnabled(true);
+    if (closing_ || result.control.outcome == ControlOutcome::Cancelled)
+        return;
+    if (result.applied()) {
+        if (result.pollAgain && !addedThisRun_)
+            AutoRefreshTimer_->start(result.refreshIntervalMs);
+    } else if (result.control.outcome != ControlOutcome::Busy) {
+        showFailure(result.control);
+        if (asker == Asker::ListClick)
+            ShowConnectMode();
+    }
+    resumeMissedPoll();
+    if (!result.list.error.isEmpty())
+        prompts_.error(result.list.error);
+    if (asker == Asker::AddDialog)
+        finishAddQuery(result);
+}
+
+void MainWindow::showFailure(const ControlResult& control)
+{
+    // Input refused before sending is a plain error; a unit that refused, or could not be reached or heard,
+    // beeps first.
+    if (control.outcome != ControlOutcome::InvalidInput)
+        prompts_.beep();
+    prompts_.error(control.message);
+}
+
+// ---- window events
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // A run under way is given up: each engine's finished comes before its cancel() returns, so nothing of it is
+    // left to arrive after the window has gone.
+    closing_ = true;
+    AutoRefreshTimer_->stop();
+    live_.cancel();
+    discovery_.cancel();
+    addDialog_->hide();
+    about_->hide();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (centred_)
+        return;
+    centred_ = true;
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // FormMouseActivate: while an exchange runs, a click that would activate the window is discarded with a beep.
+    if (event->type() == QEvent::MouseButtonPress && gate_.isBusy() && !isActiveWindow()) {
+        if (const auto* widget = qobject_cast<const QWidget*>(watched); widget && widget->window() == this) {
+            prompts_.beep();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyRelease && watched == controlPanel_->ControlCycle())
+        runGuarded(prompts_, [this] { ControlCycleKeyUp(); });
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace relvo

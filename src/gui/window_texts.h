@@ -1,0 +1,91 @@
+#pragma once
+// Every caption and message of the main window and its dialogs, written once. The protocol's and the workflow's
+// messages (unit_messages.h, control_request.h, control_panel.h) are shown as they are and not repeated here.
+
+namespace relvo::ui {
+
+// Main window, left side.
+inline constexpr char kRelvoSelect[] = "Relvo Select:";
+inline constexpr char kAddRelvoButton[] = "&Add Relvo";
+inline constexpr char kDeleteRelvoButton[] = "D&elete Relvo";
+inline constexpr char kClearListButton[] = "&Clear List";
+
+// Mode buttons.
+inline constexpr char kConnectMode[] = "Connect";
+inline constexpr char kControlMode[] = "Control";
+inline constexpr char kSetupMode[] = "Setup";
+
+// Main menu. The menu titles and items carry mnemonics so that every command is reachable from the keyboard.
+inline constexpr char kFileMenu[] = "&File";
+inline constexpr char kNewMenu[] = "&New";
+inline constexpr char kDiscoverItem[] = "&Discover";
+inline constexpr char kOpenItem[] = "&Open";
+inline constexpr char kSaveItem[] = "&Save";
+inline constexpr char kSaveAsItem[] = "Save &As...";
+inline constexpr char kExitItem[] = "E&xit";
+inline constexpr char kHelpMenu[] = "&Help";
+inline constexpr char kAboutItem[] = "&About";
+
+// Pop-up menus of the device list.
+inline constexpr char kPopupDownload[] = "&Download";
+inline constexpr char kPopupUpload[] = "Upload";
+inline constexpr char kPopupEdit[] = "&Edit";
+inline constexpr char kPopupDelete[] = "&Delete";
+inline constexpr char kPopupAddRelvo[] = "&Add Relvo";
+inline constexpr char kPopupDiscover[] = "D&iscover";
+inline constexpr char kPopupClearList[] = "&Clear List";
+
+// Connect panel (the address, user and password labels serve the Add and Edit dialogs too).
+inline constexpr char kIpAddressLabel[] = "IP Address:";
+inline constexpr char kUserNameLabel[] = "User Name:";
+inline constexpr char kPasswordLabel[] = "Password:";
+inline constexpr char kSaveLoginBox[] = "Save User Name and Password";
+inline constexpr char kRebootButton[] = "Reboot";
+inline constexpr char kUploadButton[] = "&Upload";
+inline constexpr char kDownloadButton[] = "&Download";
+inline constexpr char kLoginButton[] = "&Login";
+
+// Control panel.
+inline constexpr char kDelayTimeLabel[] = "Delay Time:";
+inline constexpr char kCycleTimeLabel[] = "Cycle Time:";
+inline constexpr char kSeconds[] = "Seconds";
+inline constexpr char kQueryButton[] = "Query";
+inline constexpr char kOnButton[] = "On";
+inline constexpr char kOffButton[] = "Off";
+inline constexpr char kCycleButton[] = "Cycle";
+inline constexpr char kResetButton[] = "Reset";
+// Accessible names of the outlet state panels and of the status bar's panels.
+inline constexpr char kOutletStateName[] = "%1: %2"; // an outlet name, then its state
+inline constexpr char kSessionStatusName[] = "Session status";
+inline constexpr char kSecondStatusName[] = "Status";
+
+// Add dialog.
+inline constexpr char kAddDialogTitle[] = "Add Relvo";
+inline constexpr char kAddOk[] = "Ok";
+inline constexpr char kCancel[] = "Cancel";
+// The user name and password fields of the Add dialog start with their own names as text.
+inline constexpr char kAddUserNameStart[] = "userName";
+inline constexpr char kAddPasswordStart[] = "password";
+
+// Edit dialog.
+inline constexpr char kEditDialogTitle[] = "Edit";
+inline constexpr char kEditSave[] = "Save";
+
+// About box.
+inline constexpr char kAboutTitle[] = "About";
+inline constexpr char kProductName[] = "Relvo Setup and Control Utility";
+inline constexpr char kVersionText[] = "vQ110630G.127";
+inline constexpr char kComments[] = "Comments";
+inline constexpr char kAboutOk[] = "OK";
+
+// Questions and messages of the window.
+inline constexpr char kDeleteQuestion[] = "Are you sure you want to delete ";
+// Two lines: the break the question has always had.
+inline constexpr char kClearListQuestion[] = "Delete all Relvo\nAre You Sure?";
+inline constexpr char kRequiresValue[] = " requires a value";
+inline constexpr char kFileTitlePrefix[] = "File: ";
+// A list file with stray bytes after its last whole entry (file, number of bytes).
+inline constexpr char kDamagedListNote[] =
+    "%1: the last %2 bytes of the file are not a whole entry; they are kept as they are";
+
+} // namespace relvo::ui

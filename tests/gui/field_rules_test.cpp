@@ -1,0 +1,129 @@
+// The rules the window's fields share: the numeric key filter, the empty-field check, the cycle-time key check and
+// the delay and cycle checks before a switching request, the page marks and the page titles.
+#include "gui/field_rules.h"
+#include "gui/support/window_fixture.h"
+
+#include <QSignalSpy>
+#include <QTabWidget>
+
+namespace relvo::test {
+namespace {
+
+TEST(Num19KeyPress, TakesDigitsAndBackspaceAndBeepsAtAnythingElse)
+{
+    RecordingPrompts prompts;
+    Num19KeyPress filter(prompts);
+    QLineEdit field;
+    filter.attach(&field);
+    QTest::keyClicks(&field, QStringLiteral("1a2 -3"));
+    EXPECT_EQ(field.text(), QStringLiteral("123"));
+    EXPECT_EQ(prompts.count(PromptKind::Beep), 3);
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    QTest::keyClick(&field, Qt::Key_Left);
+    QTest::keyClick(&field, Qt::Key_Delete);
+    EXPECT_EQ(field.text(), QStringLiteral("1"));
+    EXPECT_EQ(prompts.count(PromptKind::Beep), 3) << "keys that type nothing pass";
+}
+
+TEST(RequireValue, AnEmptyFieldGetsItsMessageAndTheFocus)
+{
+    RecordingPrompts prompts;
+    QWidget form;
+    auto* name = new QLineEdit(&form);
+    auto* other = new QLineEdit(&form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    other->setFocus();
+    EXPECT_FALSE(RequireValue(prompts, QStringLiteral("Name"), name));
+    EXPECT_EQ(prompts.texts(PromptKind::Error), QStringList{QStringLiteral("Name requires a value")});
+    EXPECT_TRUE(name->hasFocus());
+    name->setText(QStringLiteral("x"));
+    other->setFocus();
+    EXPECT_TRUE(RequireValue(prompts, QStringLiteral("Name"), name));
+    EXPECT_EQ(prompts.count(PromptKind::Error), 1);
+    EXPECT_TRUE(other->hasFocus());
+}
+
+class WindowFieldsTest : public WindowTest {};
+
+TEST_F(WindowFieldsTest, ACycleTimeOfZeroIsReportedAsItIsTypedAndKeepsItsText)
+{
+    openWindow();
+    QLineEdit* cycle = field("ControlCycle");
+    cycle->clear();
+    QTest::keyClicks(cycle, QStringLiteral("0"));
+    EXPECT_EQ(prompts.count(PromptKind::Beep), 1);
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("Value must be between 1 and 99")});
+    EXPECT_EQ(cycle->text(), QStringLiteral("0"));
+    QTest::keyClicks(cycle, QStringLiteral("5x"));
+    EXPECT_EQ(cycle->text(), QStringLiteral("05"));
+    EXPECT_EQ(errors().size(), 1) << "only the text \"0\" is reported";
+    EXPECT_EQ(prompts.count(PromptKind::Beep), 2) << "the letter beeps";
+}
+
+TEST_F(WindowFieldsTest, SwitchingChecksTheDelayAndCycleFieldsBeforeAnythingIsSent)
+{
+    openWindow();
+    const struct {
+        const char* delay;
+        const char* cycle;
+        const char* message;
+        const char* focus;
+    } cases[] = {
+        {"", "5", "A delay time (0-99) must be entered!", "controlDelay"},
+        {"3", "", "Value must be between 1 and 99", "ControlCycle"},
+        {"3", "00", "Value must be between 1 and 99", "ControlCycle"},
+    };
+    for (const char* button : {"Button1", "Button2", "Button3"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(button) + " delay \"" + c.delay + "\" cycle \"" + c.cycle + "\"");
+            prompts.clearLog();
+            field("controlDelay")->setText(QString::fromLatin1(c.delay));
+            field("ControlCycle")->setText(QString::fromLatin1(c.cycle));
+            this->button(button)->click();
+            EXPECT_EQ(errors(), QStringList{QString::fromLatin1(c.message)});
+            EXPECT_EQ(prompts.count(PromptKind::BusyOn), 0) << "nothing started";
+            EXPECT_EQ(QApplication::focusWidget() == field(c.focus), window->isActiveWindow());
+        }
+    }
+}
+
+TEST_F(WindowFieldsTest, PagesAreMarkedUnmarkedAndTitledWithTheFileName)
+{
+    openWindow();
+    auto* pages = widget<QTabWidget>("pagecontrol1");
+    auto* deviceTitle = new QLabel;
+    auto* outletsTitle = new QLabel;
+    auto* device = new QWidget;
+    auto* outlets = new QWidget;
+    EXPECT_EQ(window->addSettingPage(device, QStringLiteral("Device"), deviceTitle), 0);
+    EXPECT_EQ(window->addSettingPage(outlets, QStringLiteral("Outlets"), outletsTitle), 1);
+    deviceTitle->setParent(device);
+    outletsTitle->setParent(outlets);
+    EXPECT_EQ(deviceTitle->text(), QStringLiteral("File: "));
+    window->document().setFileName(QStringLiteral("/srv/configs/Lab-10.0.0.5.zbxcfg"));
+    window->ShowFileTitle();
+    EXPECT_EQ(outletsTitle->text(), QStringLiteral("File: Lab-10.0.0.5.zbxcfg"));
+
+    QSignalSpy marks(window.get(), &MainWindow::pageMarkChanged);
+    window->MarkPageEdited(1);
+    window->MarkPageEdited(1);
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("* Outlets"));
+    window->UnmarkPageEdited(0); // not marked: nothing
+    window->UnmarkPageEdited(1);
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("Outlets"));
+    ASSERT_EQ(marks.size(), 3);
+    EXPECT_EQ(marks[0], (QVariantList{1, true}));
+    EXPECT_EQ(marks[2], (QVariantList{1, false}));
+    window->MarkPageEdited(0);
+    window->MarkPageEdited(1);
+    window->ClearPageMarks();
+    EXPECT_EQ(pages->tabText(0), QStringLiteral("Device"));
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("Outlets"));
+    window->MarkPageEdited(7); // no such page
+}
+
+} // namespace
+} // namespace relvo::test
