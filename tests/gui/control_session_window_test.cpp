@@ -35,6 +35,17 @@ protected:
         o.controlTimings.replyMs = 5000;
         return o;
     }
+    // One unit at 127.0.10.n listed as "Rack" with its credentials, clicked: the window shows its panel.
+    void showListedUnit(int n, SimUnitOptions options = {})
+    {
+        startUnit(n, options);
+        writeList({withAdmin({QStringLiteral("Rack"), windowTestAddress(n), n})});
+        openWindow();
+        activate();
+        clickRow(QStringLiteral("Rack"));
+        ASSERT_TRUE(waitIdle());
+        ASSERT_EQ(window->mode(), MainWindow::Mode::Control);
+    }
     bool controlsShown() const { return widget("theControls")->isVisibleTo(widget("theControlPanel")); }
     static SimUnitOptions slow(int replyDelayMs)
     {
@@ -154,12 +165,7 @@ TEST_F(ControlWindowTest, AListClickWithoutCredentialsShowsConnectModeAndAsksNot
 
 TEST_F(ControlWindowTest, OnWithOutlets1And8SendsMask129WithTheTypedDelayAndCycle)
 {
-    startUnit(5);
-    writeList({withAdmin({QStringLiteral("Rack"), windowTestAddress(5), 5})});
-    openWindow();
-    activate();
-    clickRow(QStringLiteral("Rack"));
-    ASSERT_TRUE(waitIdle());
+    showListedUnit(5);
     tick(outletBox(0));
     tick(outletBox(7));
     type(field("controlDelay"), QStringLiteral("3"));
@@ -184,12 +190,7 @@ TEST_F(ControlWindowTest, OnWithOutlets1And8SendsMask129WithTheTypedDelayAndCycl
 
 TEST_F(ControlWindowTest, ATransientOutletKeepsTheTimerPollingUntilEveryOutletSettlesThenItStops)
 {
-    startUnit(6);
-    writeList({withAdmin({QStringLiteral("Rack"), windowTestAddress(6), 6})});
-    openWindow();
-    activate();
-    clickRow(QStringLiteral("Rack"));
-    ASSERT_TRUE(waitIdle());
+    showListedUnit(6);
     outletBox(2)->setChecked(true);
     type(field("controlDelay"), QStringLiteral("1"));
     type(field("ControlCycle"), QStringLiteral("5"));
@@ -212,12 +213,7 @@ TEST_F(ControlWindowTest, ATransientOutletKeepsTheTimerPollingUntilEveryOutletSe
 
 TEST_F(ControlWindowTest, ResetSendsTheEnergyResetAndThenAQuery)
 {
-    startUnit(7);
-    writeList({withAdmin({QStringLiteral("Rack"), windowTestAddress(7), 7})});
-    openWindow();
-    activate();
-    clickRow(QStringLiteral("Rack"));
-    ASSERT_TRUE(waitIdle());
+    showListedUnit(7);
     ASSERT_NE(widget<QLabel>("energyUsage")->text(), QStringLiteral("0.000"));
     units[0]->clearLog();
 
@@ -335,6 +331,42 @@ TEST_F(ControlWindowTest, AnUnreachableOrSilentUnitEndsWithAMessageNamingItAndTh
     EXPECT_EQ(fileEntries().size(), 4u) << "a failed exchange adds nothing";
 }
 
+TEST_F(ControlWindowTest, LoginAndControlNeverSwitchToControlModeWhenTheUnitCannotBeReached)
+{
+    writeList({{QStringLiteral("Gone"), QString::fromLatin1(kNobodyAddress), 50}});
+    openWindow();
+    activate();
+    clickRow(QStringLiteral("Gone"));
+    type(field("controlUSER"), QStringLiteral("admin"));
+    type(field("controlPASS"), QStringLiteral("kelpo"));
+    for (const char* name : {"loginBtn", "ControlButton"}) {
+        SCOPED_TRACE(name);
+        prompts.clearLog();
+        QTest::mouseClick(button(name), Qt::LeftButton);
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(errors(), QStringList{QStringLiteral("Could not connect to ") + QString::fromLatin1(kNobodyAddress)});
+        EXPECT_EQ(window->mode(), MainWindow::Mode::Connect);
+        EXPECT_FALSE(controlsShown());
+    }
+}
+
+TEST_F(ControlWindowTest, TheRebootButtonFollowsTheMarkOfTheEntryTheConnectPanelWasFilledFrom)
+{
+    writeList({{QStringLiteral("Needs reboot"), QStringLiteral("10.0.0.1"), 1, {}, {}, false, true},
+               {QStringLiteral("Fine"), QStringLiteral("10.0.0.2"), 2}});
+    openWindow();
+    activate();
+    EXPECT_FALSE(button("rbButton")->isEnabled());
+    clickRow(QStringLiteral("Needs reboot"));
+    EXPECT_TRUE(button("rbButton")->isEnabled());
+    QMenu* popup = rightClick(QStringLiteral("Fine")); // selects without filling the Connect panel
+    ASSERT_NE(popup, nullptr);
+    popup->hide();
+    EXPECT_TRUE(button("rbButton")->isEnabled());
+    clickRow(QStringLiteral("Fine"));
+    EXPECT_FALSE(button("rbButton")->isEnabled());
+}
+
 TEST_F(ControlWindowTest, DuringARunningExchangeClicksLoginDiscoverAndTheTimerStartNothing)
 {
     twoListedUnits(13, 14, 700);
@@ -343,6 +375,7 @@ TEST_F(ControlWindowTest, DuringARunningExchangeClicksLoginDiscoverAndTheTimerSt
     clickRow(QStringLiteral("Slow"));
     ASSERT_TRUE(window->gate().isBusy());
     ASSERT_TRUE(waitFor([&] { return units[0]->log().size() == 1; }));
+    EXPECT_EQ(widget<QLabel>("StatusPanel0")->text(), QStringLiteral("Waiting for response"));
 
     clickRow(QStringLiteral("Quick"));
     EXPECT_TRUE(row(QStringLiteral("Slow"))->isSelected()) << "the selection goes back to the unit in use";
@@ -360,6 +393,7 @@ TEST_F(ControlWindowTest, DuringARunningExchangeClicksLoginDiscoverAndTheTimerSt
     EXPECT_EQ(window->mode(), MainWindow::Mode::Control);
     EXPECT_TRUE(controlsShown());
     EXPECT_EQ(field("ipDisplay")->text(), windowTestAddress(13));
+    EXPECT_TRUE(widget<QLabel>("StatusPanel0")->text().isEmpty());
     EXPECT_TRUE(units[1]->log().empty());
     EXPECT_EQ(units[1]->connectionCount(), 0);
     // The refresh that fell due is not queued behind the exchange: it is asked an interval after it ended.

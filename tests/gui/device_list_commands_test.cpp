@@ -95,6 +95,23 @@ TEST_F(ListCommandsTest, TheAddButtonShowsTheDialogWithoutWaitingAndItsOkAddsAnU
     EXPECT_EQ(field("controlUSER")->text(), QStringLiteral("admin"));
 }
 
+TEST_F(ListCommandsTest, AReplyWithoutTheWholeKeyIsShownButNeverAddedToTheList)
+{
+    SimUnitOptions cut = named(QStringLiteral("Cut short"));
+    cut.faults.shortReplies = SelectorFilter::only(1); // 127 of the 255 bytes: the key is not among them
+    startUnit(46, cut);
+    openWindow();
+    activate();
+    button("AddZBX")->click();
+    fillAddDialog(*addDialog(), windowTestAddress(46), QStringLiteral("admin"), QStringLiteral("kelpo"), true);
+    addDialog()->okBTN()->click();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
+    EXPECT_EQ(window->mode(), MainWindow::Mode::Control);
+    EXPECT_TRUE(fileEntries().empty());
+    EXPECT_EQ(list()->count(), 0);
+}
+
 TEST_F(ListCommandsTest, TheAddDialogStaysOpenWhenNoUnitAnswersOrTheAddressIsInvalid)
 {
     openWindow();
