@@ -335,6 +335,19 @@ TEST_F(ListCommandsTest, DiscoveryMergesTheAnswersIntoTheListAndRebuildsTheView)
     }
 }
 
+TEST_F(ListCommandsTest, ClosingTheWindowDuringADiscoveryEndsItWithoutAWord)
+{
+    writeList({{QStringLiteral("Kept"), QStringLiteral("10.0.0.1"), 1}});
+    openWindow();
+    action("Discover1")->trigger();
+    ASSERT_TRUE(window->gate().isBusy());
+    window->close();
+    EXPECT_FALSE(window->gate().isBusy());
+    EXPECT_FALSE(prompts.isBusy());
+    EXPECT_TRUE(errors().isEmpty());
+    EXPECT_EQ(fileEntries().size(), 1u);
+}
+
 TEST_F(ListCommandsTest, LoginKeepsCredentialsForTheRunUnlessTheyAreToBeSaved)
 {
     startUnit(45);
