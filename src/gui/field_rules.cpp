@@ -1,7 +1,6 @@
 #include "gui/field_rules.h"
 
 #include "gui/prompts.h"
-#include "gui/window_texts.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -9,43 +8,53 @@
 
 namespace relvo {
 
-bool numericKeyAccepted(const QKeyEvent& event)
+bool keyEventAccepted(KeyFilter filter, const QKeyEvent& event)
 {
     if (event.key() == Qt::Key_Backspace)
-        return true;
+        return keyAccepted(filter, kBackspace);
     const QString text = event.text();
     // Keys that type nothing, and control characters (Return, Tab, Escape, Ctrl+C), are not characters.
     if (text.isEmpty() || !text.at(0).isPrint())
         return true;
-    for (const QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
+    return textAccepted(filter, text);
 }
 
-Num19KeyPress::Num19KeyPress(Prompts& prompts, QObject* parent) : QObject(parent), prompts_(prompts) {}
+KeyPressFilter::KeyPressFilter(Prompts& prompts, KeyFilter filter, QObject* parent)
+    : QObject(parent), prompts_(prompts), filter_(filter)
+{}
 
-void Num19KeyPress::attach(QWidget* field)
+void KeyPressFilter::attach(QWidget* field)
 {
     field->installEventFilter(this);
 }
 
-bool Num19KeyPress::eventFilter(QObject* watched, QEvent* event)
+bool KeyPressFilter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && !numericKeyAccepted(*static_cast<QKeyEvent*>(event))) {
+    if (event->type() == QEvent::KeyPress && !keyEventAccepted(filter_, *static_cast<QKeyEvent*>(event))) {
         prompts_.beep();
         return true;
     }
     return QObject::eventFilter(watched, event);
 }
 
+void showRefusal(Prompts& prompts, const Refusal& refusal, QWidget* field)
+{
+    if (refusal.beep)
+        prompts.beep();
+    if (refusal.kind == MessageKind::Information)
+        prompts.information(refusal.message);
+    else
+        prompts.error(refusal.message);
+    if (refusal.keepFocus && field)
+        field->setFocus(Qt::OtherFocusReason);
+}
+
 bool RequireValue(Prompts& prompts, const QString& labelText, QLineEdit* field)
 {
-    if (!field->text().isEmpty())
-        return true;
-    prompts.error(labelText + QString::fromLatin1(ui::kRequiresValue));
-    field->setFocus(Qt::OtherFocusReason);
-    return false;
+    const Check refusal = requireValue(labelText, field->text());
+    if (refusal)
+        showRefusal(prompts, *refusal, field);
+    return !refusal;
 }
 
 } // namespace relvo

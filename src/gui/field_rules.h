@@ -1,6 +1,9 @@
 #pragma once
-// Rules shared by the window's fields: Num19KeyPress, the key filter of every numeric field (digits and Backspace
-// only), and RequireValue, the empty-field check with its message.
+// The window's side of the field rules (src/workflow/page_rules.h): the key filters of the numeric fields
+// (Num19KeyPress: digits and Backspace; FloatKeyPress: also '.'), the empty-field check RequireValue, and how a
+// Refusal is shown.
+
+#include "workflow/page_rules.h"
 
 #include <QObject>
 #include <QString>
@@ -13,15 +16,14 @@ namespace relvo {
 
 class Prompts;
 
-// True when a key pressed in a numeric field may go on: a digit, Backspace, or a key that types no character
-// (arrows, Delete, Tab, Return, shortcuts with Ctrl). Any other character is refused.
-bool numericKeyAccepted(const QKeyEvent& event);
+// True when a key pressed in a field with this filter may go on: a key that types no character (arrows, Delete,
+// Tab, Return, shortcuts with Ctrl) always does; a character only when the filter takes it.
+bool keyEventAccepted(KeyFilter filter, const QKeyEvent& event);
 
-// The key filter of the numeric fields: a refused key beeps and is discarded. One filter serves any number of
-// fields: attach() installs it on each.
-class Num19KeyPress : public QObject {
+// A key filter for any number of fields (attach() installs it on each): a refused key beeps and is discarded.
+class KeyPressFilter : public QObject {
 public:
-    explicit Num19KeyPress(Prompts& prompts, QObject* parent = nullptr);
+    KeyPressFilter(Prompts& prompts, KeyFilter filter, QObject* parent = nullptr);
     void attach(QWidget* field);
 
 protected:
@@ -29,10 +31,22 @@ protected:
 
 private:
     Prompts& prompts_;
+    KeyFilter filter_;
 };
 
-// When the field is empty: the error "<labelText> requires a value" and the focus back in the field; false. True
-// when the field holds text.
+// The filter shared by the numeric fields: digits and Backspace.
+class Num19KeyPress : public KeyPressFilter {
+public:
+    explicit Num19KeyPress(Prompts& prompts, QObject* parent = nullptr)
+        : KeyPressFilter(prompts, KeyFilter::Digits, parent)
+    {}
+};
+
+// Shows a refusal: the beep when it asks for one, its box, and the focus back in field when it says so.
+void showRefusal(Prompts& prompts, const Refusal& refusal, QWidget* field);
+
+// When the field is empty: "<labelText> requires a value" and the focus back in the field; false. True when the
+// field holds text.
 bool RequireValue(Prompts& prompts, const QString& labelText, QLineEdit* field);
 
 } // namespace relvo

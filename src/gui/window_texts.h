@@ -82,7 +82,6 @@ inline constexpr char kAboutOk[] = "OK";
 inline constexpr char kDeleteQuestion[] = "Are you sure you want to delete ";
 // Two lines: the break the question has always had.
 inline constexpr char kClearListQuestion[] = "Delete all Relvo\nAre You Sure?";
-inline constexpr char kRequiresValue[] = " requires a value";
 inline constexpr char kFileTitlePrefix[] = "File: ";
 // A list file with stray bytes after its last whole entry (file, number of bytes).
 inline constexpr char kDamagedListNote[] =

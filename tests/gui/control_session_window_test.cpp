@@ -1,4 +1,4 @@
-// The control session in the window, against simulated units on 127.0.10.1-39: a list click with and without
+// The control session in the window, against simulated units on 127.0.12.1-39: a list click with and without
 // stored credentials, the keyboard doing the same, the outlet rows and meters, On with a mask, polling while an
 // outlet is transient, the energy reset, Login refused or invalid, units that cannot be reached or stay silent,
 // the one-exchange rule (clicks, Login, Discover and the timer during a run), the swallowed activation click and
@@ -35,7 +35,7 @@ protected:
         o.controlTimings.replyMs = 5000;
         return o;
     }
-    // One unit at 127.0.10.n listed as "Rack" with its credentials, clicked: the window shows its panel.
+    // One unit at 127.0.12.n listed as "Rack" with its credentials, clicked: the window shows its panel.
     void showListedUnit(int n, SimUnitOptions options = {})
     {
         startUnit(n, options);

@@ -1,4 +1,4 @@
-// The device list's commands in the window, against simulated units on 127.0.10.40-79: the Add dialog shown
+// The device list's commands in the window, against simulated units on 127.0.12.40-79: the Add dialog shown
 // without waiting (its Ok asks the unit, which a reply adds once) and modally from the pop-up (which adds an entry
 // by address only when no unit answered), Edit, Delete and Clear List with their questions, discovery merging
 // into the list, and where Login keeps credentials.
@@ -166,7 +166,7 @@ TEST_F(ListCommandsTest, ThePopUpAddIsModalAndAddsAUnitThatAnswersOnceAndOtherwi
     EXPECT_NE(row(QString()), nullptr);
 
     prompts.clearLog();
-    addThroughPopUp(QStringLiteral("127.0.10.251"), true);
+    addThroughPopUp(QStringLiteral("127.0.12.251"), true);
     entries = fileEntries();
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(fieldText(entries[2].loginName), QStringLiteral("admin"));
@@ -175,7 +175,7 @@ TEST_F(ListCommandsTest, ThePopUpAddIsModalAndAddsAUnitThatAnswersOnceAndOtherwi
     // Asked for an address already listed, or cancelled: nothing more.
     prompts.clearLog();
     addThroughPopUp(QString::fromLatin1(kNobodyAddress), false);
-    addThroughPopUp(QStringLiteral("127.0.10.252"), false, true);
+    addThroughPopUp(QStringLiteral("127.0.12.252"), false, true);
     EXPECT_EQ(fileEntries().size(), 3u);
 }
 

@@ -9,20 +9,38 @@
 namespace relvo::test {
 namespace {
 
-TEST(Num19KeyPress, TakesDigitsAndBackspaceAndBeepsAtAnythingElse)
+TEST(KeyPressFilters, TakeWhatTheirRuleTakesAndBeepAtAnyOtherCharacter)
 {
+    const struct {
+        KeyFilter filter;
+        const char* typed;
+        const char* kept;
+        int beeps;
+    } cases[] = {
+        {KeyFilter::Digits, "1a2 -3.", "123", 4},
+        {KeyFilter::Float, "1a2.5-", "12.5", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        RecordingPrompts prompts;
+        KeyPressFilter filter(prompts, c.filter);
+        QLineEdit field;
+        filter.attach(&field);
+        QTest::keyClicks(&field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(field.text(), QString::fromLatin1(c.kept));
+        EXPECT_EQ(prompts.count(PromptKind::Beep), c.beeps);
+        QTest::keyClick(&field, Qt::Key_Backspace);
+        QTest::keyClick(&field, Qt::Key_Left);
+        QTest::keyClick(&field, Qt::Key_Delete);
+        EXPECT_EQ(field.text(), QString::fromLatin1(c.kept).chopped(2));
+        EXPECT_EQ(prompts.count(PromptKind::Beep), c.beeps) << "Backspace and keys that type nothing pass";
+    }
     RecordingPrompts prompts;
-    Num19KeyPress filter(prompts);
+    Num19KeyPress digits(prompts);
     QLineEdit field;
-    filter.attach(&field);
-    QTest::keyClicks(&field, QStringLiteral("1a2 -3"));
-    EXPECT_EQ(field.text(), QStringLiteral("123"));
-    EXPECT_EQ(prompts.count(PromptKind::Beep), 3);
-    QTest::keyClick(&field, Qt::Key_Backspace);
-    QTest::keyClick(&field, Qt::Key_Left);
-    QTest::keyClick(&field, Qt::Key_Delete);
-    EXPECT_EQ(field.text(), QStringLiteral("1"));
-    EXPECT_EQ(prompts.count(PromptKind::Beep), 3) << "keys that type nothing pass";
+    digits.attach(&field);
+    QTest::keyClicks(&field, QStringLiteral("4.2"));
+    EXPECT_EQ(field.text(), QStringLiteral("42"));
 }
 
 TEST(RequireValue, AnEmptyFieldGetsItsMessageAndTheFocus)

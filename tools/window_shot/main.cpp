@@ -24,7 +24,7 @@
 namespace {
 
 // Out of the way of the tests' addresses and of a real unit's port.
-constexpr char kShotAddress[] = "127.0.10.240";
+constexpr char kShotAddress[] = "127.0.12.240";
 constexpr std::uint16_t kShotPort = 23131;
 constexpr int kWaitMs = 10000;
 

@@ -1,5 +1,5 @@
 #pragma once
-// Tests of the main window: a device list in a scratch folder, simulated units in-process on 127.0.10.x (TCP port
+// Tests of the main window: a device list in a scratch folder, simulated units in-process on 127.0.12.x (TCP port
 // 13131, discovery on 127.255.255.255 port 19195), the window shown on the offscreen platform with recorded
 // prompts, and helpers that act as a user does (click a row, type, press a button) and wait, bounded, for what
 // follows.
@@ -35,15 +35,15 @@
 namespace relvo::test {
 
 // The window tests' loopback range and discovery port; no other test program uses them.
-inline constexpr char kWindowTestRange[] = "127.0.10.";
+inline constexpr char kWindowTestRange[] = "127.0.12.";
 inline constexpr std::uint16_t kWindowDiscoveryPort = 19195;
 inline constexpr char kLoopbackBroadcast[] = "127.255.255.255";
 // Nothing listens here: connections are refused at once.
-inline constexpr char kNobodyAddress[] = "127.0.10.250";
+inline constexpr char kNobodyAddress[] = "127.0.12.250";
 // The bound of every wait in these tests; conditions normally hold within a fraction of it.
 inline constexpr int kWaitMs = 15000;
 
-// 127.0.10.n
+// 127.0.12.n
 inline QString windowTestAddress(int n)
 {
     return QString::fromLatin1(kWindowTestRange) + QString::number(n);
@@ -121,7 +121,7 @@ protected:
         return store.entries();
     }
 
-    // Starts a simulated unit at 127.0.10.n with key testKey(n).
+    // Starts a simulated unit at 127.0.12.n with key testKey(n).
     SimulatedUnit& startUnit(int n, SimUnitOptions options = {})
     {
         options.address = windowTestAddress(n);
