@@ -9,19 +9,46 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <cstring>
 
-int main(int argc, char** argv)
+namespace {
+
+void describe(QCommandLineParser& parser)
 {
-    QApplication app(argc, argv);
-    // The same name as relvoctl's, so both use the same device list in the application-data folder.
-    QApplication::setApplicationName(QString::fromLatin1(relvo::kProgramTitle));
-    QApplication::setApplicationVersion(QString::fromLatin1(relvo::ui::kVersionText));
-    QApplication::setWindowIcon(relvo::programIcon());
-
-    QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(relvo::ui::kProductName));
     parser.addHelpOption();
     parser.addVersionOption();
+}
+
+// --help and --version are answered without a display.
+bool asksForText(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        for (const char* option : {"-h", "--help", "-?", "--help-all", "-v", "--version"})
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The same name as relvoctl's, so both use the same device list in the application-data folder.
+    QCoreApplication::setApplicationName(QString::fromLatin1(relvo::kProgramTitle));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(relvo::ui::kVersionText));
+    if (asksForText(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        QCommandLineParser parser;
+        describe(parser);
+        parser.process(core); // prints and exits
+        return 0;
+    }
+
+    QApplication app(argc, argv); // takes Qt's own options (-platform, ...)
+    QApplication::setWindowIcon(relvo::programIcon());
+    QCommandLineParser parser;
+    describe(parser);
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         std::fputs("relvo-setup: takes no arguments (see --help)\n", stderr);
