@@ -907,8 +907,18 @@ void MainWindow::onStatusApplied(const LiveResult& result)
 {
     controlPanel_->showModel(live_.panel());
     ShowControlMode();
-    if (asker_ == Asker::AddDialog && (result.list.known || result.list.added))
+    if (asker_ == Asker::AddDialog && (result.list.known || result.list.added || result.list.named))
         addIdentified_ = true;
+    if (result.list.named) {
+        // An entry added by its address alone now has the unit's key and name: the row shows the name and stays
+        // the one the Connect panel was filled from.
+        const EntryRef named = entryRefOf(list_.at(result.list.index));
+        if (clickedRef_ && sameEntry(*clickedRef_, EntryRef{UnitKey{}, named.address}))
+            clickedRef_ = named;
+        ReloadDeviceList();
+        ListBox1_->selectEntry(clickedRef_);
+        return;
+    }
     if (!result.list.added || addedThisRun_)
         return;
     // A unit new to the list was added: the list shows it, and the Connect panel is emptied.

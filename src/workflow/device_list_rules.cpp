@@ -23,6 +23,24 @@ ListChange reconcileDeviceList(DeviceListStore& list, const TStatusReply& reply,
             return change;
     }
     if (usableKey && !fromControlPanel) {
+        if (const int byAddress = findEntry(list, EntryRef{UnitKey{}, address}); byAddress >= 0) {
+            TDeviceEntry entry = list.at(byAddress);
+            setUnitKey(entry, key);
+            setText(entry.unitName, textOf(reply.unitName));
+            if (saveLogin && textOf(entry.loginName).empty() && textOf(entry.loginPassword).empty()) {
+                setFieldText(entry.loginName, saveLogin->loginName);
+                setFieldText(entry.loginPassword, saveLogin->loginPassword);
+            }
+            try {
+                list.writeAt(byAddress, entry);
+                change.index = byAddress;
+                change.named = true;
+            } catch (const StorageError& e) {
+                change.error = QString::fromStdString(e.what());
+            }
+            fromControlPanel = false;
+            return change;
+        }
         TDeviceEntry entry = zeroEntry();
         setUnitKey(entry, key);
         setText(entry.unitName, textOf(reply.unitName));

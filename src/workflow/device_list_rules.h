@@ -32,14 +32,17 @@ struct SavedLogin {
 struct ListChange {
     bool known = false; // the reply's key is in the list (index holds its entry)
     bool added = false; // a new entry was appended at index
+    bool named = false; // the entry at index, added by its address alone, took the unit's key and name
     int index = -1;
     QString error; // the list file refused the new entry; the reply was applied all the same
 };
 
 // The device-list rule after an accepted reply. A reply that did not carry the whole key, or a key of zero bytes
 // (no unit has one; hand-made entries do), changes nothing. A key found in the list changes nothing and keeps the
-// marker. Otherwise, when the marker is clear, a zeroed entry with the key, the unit name, the address and newMark
-// 1 (and saveLogin's credentials) is appended; in both not-found cases the marker is cleared.
+// marker. Otherwise, when the marker is clear: an entry added by this address alone (a zero key) takes the key and
+// the unit name, keeping its credentials and marks (saveLogin's credentials when it had none), rather than the
+// unit being listed twice; else a zeroed entry with the key, the unit name, the address and newMark 1 (and
+// saveLogin's credentials) is appended. In both not-found cases the marker is cleared.
 ListChange reconcileDeviceList(DeviceListStore& list, const TStatusReply& reply, std::size_t replyBytes,
                                const QString& address, bool& fromControlPanel,
                                const std::optional<SavedLogin>& saveLogin);

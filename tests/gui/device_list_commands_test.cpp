@@ -179,6 +179,26 @@ TEST_F(ListCommandsTest, ThePopUpAddIsModalAndAddsAUnitThatAnswersOnceAndOtherwi
     EXPECT_EQ(fileEntries().size(), 3u);
 }
 
+TEST_F(ListCommandsTest, AnEntryAddedByAddressTakesTheUnitsNameWhenItAnswersInsteadOfAppearingTwice)
+{
+    writeList({withAdmin(EntrySpec(QString(), windowTestAddress(42), 0, {}, {}, true))});
+    startUnit(42, named(QStringLiteral("Found later")));
+    openWindow();
+    activate();
+
+    clickRow(QString());
+    ASSERT_TRUE(waitIdle());
+    const TzBXArray entries = fileEntries();
+    ASSERT_EQ(entries.size(), 1u) << "the unit is listed once";
+    EXPECT_EQ(unitKeyOf(entries[0]), testKey(42));
+    EXPECT_EQ(fieldText(entries[0].unitName), QStringLiteral("Found later"));
+    EXPECT_EQ(fieldText(entries[0].loginName), QStringLiteral("admin")) << "its credentials stay";
+    EXPECT_NE(row(QStringLiteral("Found later")), nullptr);
+    EXPECT_EQ(list()->count(), 1) << "no row without a name is left";
+    EXPECT_EQ(window->clickedEntry(), std::optional<EntryRef>(entryRefOf(entries[0])));
+    EXPECT_TRUE(errors().isEmpty());
+}
+
 TEST_F(ListCommandsTest, EditShowsTheSelectedEntryAndSaveWritesItInPlace)
 {
     writeList({{QStringLiteral("First"), QStringLiteral("10.0.0.1"), 1, QStringLiteral("first")},

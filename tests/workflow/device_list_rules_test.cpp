@@ -76,6 +76,37 @@ TEST_F(DeviceListRulesTest, TheMarkerDecidesForAnUnknownKeyAndIsThenCleared)
     EXPECT_EQ(list->count(), 1);
 }
 
+TEST_F(DeviceListRulesTest, AnEntryAddedByAddressAloneTakesTheKeyAndNameOfTheUnitThatAnswersThere)
+{
+    const std::uint8_t key[6] = {2, 3, 5, 7, 11, 13};
+    std::memcpy(reply.unitKey, key, 6);
+    setText(reply.unitName, "Primes");
+    add("", "10.0.0.7", 0);
+    add("other", "10.0.0.8", 0);
+    TDeviceEntry e = list->at(0);
+    setText(e.loginName, "kept");
+    list->writeAt(0, e);
+
+    struct Case {
+        bool marker;
+        bool named;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        bool marker = c.marker;
+        const ListChange change = reconcileDeviceList(*list, reply, 255, QStringLiteral("10.0.0.7"), marker,
+                                                      SavedLogin{QStringLiteral("new"), QStringLiteral("pw")});
+        EXPECT_EQ(change.named, c.named);
+        EXPECT_FALSE(change.added);
+        EXPECT_EQ(list->count(), 2) << "never a second entry for the unit";
+        EXPECT_FALSE(marker);
+    }
+    const TDeviceEntry back = stored(0);
+    EXPECT_EQ(textOf(back.unitName), "Primes");
+    EXPECT_EQ(unitKeyOf(back), (UnitKey{2, 3, 5, 7, 11, 13}));
+    EXPECT_EQ(textOf(back.loginName), "kept") << "credentials it had stay";
+    EXPECT_TRUE(isZeroKey(unitKeyOf(stored(1))));
+}
+
 TEST_F(DeviceListRulesTest, AnEntryIsFoundAgainByKeyOrByAddressAfterTheListMoved)
 {
     add("first", "10.0.0.1", 1);
