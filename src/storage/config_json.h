@@ -14,8 +14,9 @@
 
 namespace relvo {
 
-// Texts are strings (up to their terminator, bytes as Latin-1), numbers and flags are numbers, f32 fields are
-// numbers in their shortest exact decimal form (null when not finite), firmwareInfo is an array of four numbers.
+// Texts are strings (up to their terminator, read as UTF-8 like every text field), numbers and flags are numbers,
+// f32 fields are numbers in their shortest exact decimal form (null when not finite), firmwareInfo is an array of
+// four numbers.
 QJsonObject configToJson(const TConfigRecord& rec);
 
 // The value at a path of the view, named as configDifferences names fields ("device.deviceName", "users[1].name",
