@@ -75,8 +75,11 @@ bool takeFlag(QStringList& args, const char* flag)
     return args.removeAll(QLatin1String(flag)) > 0;
 }
 
-std::optional<QStringList> takeOperands(const QStringList& args, int count, CliIo& io, const char* command,
-                                        const QString& missing)
+namespace {
+
+// Between minimum and maximum operands (maximum -1: no limit).
+std::optional<QStringList> operandsWithin(const QStringList& args, int minimum, int maximum, CliIo& io,
+                                          const char* command, const QString& missing)
 {
     QStringList operands;
     bool operandsOnly = false;
@@ -90,11 +93,25 @@ std::optional<QStringList> takeOperands(const QStringList& args, int count, CliI
             operands << word;
         }
     }
-    if (operands.size() != count) {
-        usageError(io, command, operands.size() < count ? missing : QStringLiteral("too many arguments"));
+    if (operands.size() < minimum || (maximum >= 0 && operands.size() > maximum)) {
+        usageError(io, command, operands.size() < minimum ? missing : QStringLiteral("too many arguments"));
         return std::nullopt;
     }
     return operands;
+}
+
+} // namespace
+
+std::optional<QStringList> takeOperands(const QStringList& args, int count, CliIo& io, const char* command,
+                                        const QString& missing)
+{
+    return operandsWithin(args, count, count, io, command, missing);
+}
+
+std::optional<QStringList> takeOperandsFrom(const QStringList& args, int minimum, CliIo& io, const char* command,
+                                            const QString& missing)
+{
+    return operandsWithin(args, minimum, -1, io, command, missing);
 }
 
 } // namespace relvo::cli

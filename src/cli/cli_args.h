@@ -35,5 +35,8 @@ bool takeFlag(QStringList& args, const char* flag);
 // unknown option is left or there are not exactly count operands (missing says what too few lack).
 std::optional<QStringList> takeOperands(const QStringList& args, int count, CliIo& io, const char* command,
                                         const QString& missing = QStringLiteral("missing argument"));
+// The same for a command that takes minimum operands or more.
+std::optional<QStringList> takeOperandsFrom(const QStringList& args, int minimum, CliIo& io, const char* command,
+                                            const QString& missing = QStringLiteral("missing argument"));
 
 } // namespace relvo::cli

@@ -1,9 +1,13 @@
 #pragma once
-// How relvoctl prints what units and lists say: texts from the network with control bytes made harmless, and unit
-// keys as hexadecimal.
+// How relvoctl prints what units, lists and files say: texts with control bytes made harmless, values as one line of
+// JSON, and unit keys as hexadecimal.
 
 #include "model/unit_key.h"
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
 #include <QString>
 
 namespace relvo::cli {
@@ -15,6 +19,13 @@ inline QString printable(QString text)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             c = QLatin1Char('?');
     return text;
+}
+
+// A value as one line of JSON: strings quoted and escaped, so a control byte from a unit never reaches a terminal.
+inline QString compactJson(const QJsonValue& value)
+{
+    const QByteArray bytes = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(bytes.mid(1, bytes.size() - 2));
 }
 
 inline QString keyHex(const UnitKey& key)

@@ -37,6 +37,23 @@ const std::array kCommands = {
     CommandInfo{"show", "show FILE", "print a configuration file as JSON", cmdShow},
     CommandInfo{"convert", "convert IN -o OUT", "open a configuration file, converting an old layout, save as 1.60",
                 cmdConvert},
+    CommandInfo{"get", "get FILE PATH... [--json]",
+                "print fields of a configuration file, one line each, by their path in the JSON view of show "
+                "(device.cycleTime, users[1].name, outlets[2].initialState); a field of a setting page as the page "
+                "shows it (\"Off\", \"20.0\"), any other path as show has it; --json prints an object path -> value",
+                cmdGet},
+    CommandInfo{"set", "set FILE (PATH=VALUE | --add SECTION | --delete SECTION[N])... [-o OUT]",
+                "change fields of a configuration file as the setting pages do, in the order given, and save it "
+                "(to OUT when given; owner only): a value the window would refuse refuses the whole command with "
+                "the window's message and nothing is written. A list takes its item text or stored value, a check "
+                "box 0 or 1, outlet and group masks a number 0 to 255. --add users|groups adds one as the page does "
+                "(the new one is the last in use, its path printed); --delete users[N]|groups[N] deletes one, the "
+                "later ones move down",
+                cmdSet},
+    CommandInfo{"check", "check FILE [--json]",
+                "list every value of a configuration file that the setting pages would refuse, with its path and "
+                "the window's message; exits 0 when there is none, 1 when there are, 2 on an error",
+                cmdCheck},
     CommandInfo{"list", "list [--list FILE] [--json]", "show the known units of the device list", cmdList},
     CommandInfo{"discover", "discover [--target ADDRESS] [--port N] [--list FILE] [--json]",
                 "find units on the network (broadcast) and merge them into the device list", cmdDiscover},

@@ -25,6 +25,10 @@ int runRelvoctl(const QStringList& args, CliIo& io);
 int cmdNew(const QStringList& args, CliIo& io);
 int cmdShow(const QStringList& args, CliIo& io);
 int cmdConvert(const QStringList& args, CliIo& io);
+// Fields of a configuration file by their path, through the setting pages' rules.
+int cmdGet(const QStringList& args, CliIo& io);
+int cmdSet(const QStringList& args, CliIo& io);
+int cmdCheck(const QStringList& args, CliIo& io);
 
 // Commands on the device list.
 int cmdList(const QStringList& args, CliIo& io);

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 
 #include "cli/cli_args.h"
+#include "cli/cli_text.h"
 #include "cli/list_support.h"
 #include "cli/unit_text.h"
 #include "components/ipedit/ip_addr_utils.h"
@@ -29,13 +30,6 @@ namespace {
 constexpr char kCommand[] = "diff";
 constexpr int kExitDiffer = 1;
 constexpr int kExitTrouble = 2;
-
-// A value as one line of JSON: strings quoted and escaped, so a control byte from a unit never reaches a terminal.
-QString compactJson(const QJsonValue& value)
-{
-    const QByteArray bytes = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(bytes.mid(1, bytes.size() - 2));
-}
 
 // One side of the comparison: a file when one exists under that name or the text is no unit address, else the unit
 // at that address, downloaded whole. Nothing after one line on stderr.

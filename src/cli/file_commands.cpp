@@ -1,5 +1,6 @@
 // Commands on configuration files: new, show, convert.
 #include "cli/commands.h"
+#include "cli/config_open.h"
 #include "cli/list_support.h"
 
 #include "model/catalogue.h"
@@ -43,28 +44,6 @@ std::optional<FileArgs> parseFileArgs(QStringList args, const char* command, int
     if (wantsOutput && parsed.output->isEmpty())
         return usage(QStringLiteral("the output file name is empty"));
     return parsed;
-}
-
-QString quoted(const QString& file)
-{
-    return QLatin1Char('"') + file + QLatin1Char('"');
-}
-
-void note(CliIo& io, const QString& text)
-{
-    io.err << "relvoctl: note: " << text << Qt::endl;
-}
-
-// Tells what happened to a file on its way in: the layout it was converted from, and a lost tail.
-void noteOpening(CliIo& io, const QString& file, const OpenedConfig& opened)
-{
-    if (opened.layout == ConfigLayout::Version130)
-        note(io, QStringLiteral("%1 is a version 1.30 file, converted to the 1.60 layout").arg(quoted(file)));
-    else if (opened.layout == ConfigLayout::Older)
-        note(io, QStringLiteral("%1 has the older layout (version text \"%2\"), converted to the 1.60 layout")
-                     .arg(quoted(file), QString::fromLatin1(opened.versionText.c_str())));
-    if (opened.tailLost)
-        note(io, QStringLiteral("%1: %2").arg(quoted(file), lostTailNote(opened)));
 }
 
 // A catalogue entry named by its model name or its number 0..15.
@@ -115,9 +94,7 @@ int cmdShow(const QStringList& args, CliIo& io)
         return kExitUsage;
     const QString file = parsed->positional.first();
     return runGuarded(io, "show", [&] {
-        const OpenedConfig opened = readConfigFile(file);
-        const TConfigRecord rec = openedRecord(opened);
-        noteOpening(io, file, opened);
+        const TConfigRecord rec = openConfigRecord(io, file);
         io.out << QJsonDocument(configToJson(rec)).toJson(QJsonDocument::Indented);
         io.out.flush();
         return kExitOk;

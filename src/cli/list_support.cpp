@@ -111,12 +111,13 @@ std::optional<Credentials> resolveCredentials(const CredentialOptions& given, co
     return chosen;
 }
 
-int runGuarded(CliIo& io, const char* command, const std::function<int()>& body)
+int runGuarded(CliIo& io, const char* command, const std::function<int()>& body, int failStatus)
 {
     try {
         return body();
     } catch (const std::exception& e) {
-        return fail(io, QStringLiteral("%1: %2").arg(QLatin1String(command), QString::fromStdString(e.what())));
+        return fail(io, QStringLiteral("%1: %2").arg(QLatin1String(command), QString::fromStdString(e.what())),
+                    failStatus);
     }
 }
 

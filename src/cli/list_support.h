@@ -50,7 +50,8 @@ struct Credentials {
 std::optional<Credentials> resolveCredentials(const CredentialOptions& given, const DeviceListStore* list,
                                               const QString& host, CliIo& io, const char* command);
 
-// Runs a command body; a storage error or any other exception becomes one line on stderr and kExitFailed.
-int runGuarded(CliIo& io, const char* command, const std::function<int()>& body);
+// Runs a command body; a storage error or any other exception becomes one line on stderr and failStatus
+// (kExitFailed, or 2 for the commands whose 1 means a result, such as diff and check).
+int runGuarded(CliIo& io, const char* command, const std::function<int()>& body, int failStatus = kExitFailed);
 
 } // namespace relvo::cli

@@ -227,10 +227,39 @@ void collectDifferences(const QString& path, const QJsonValue& before, const QJs
 
 } // namespace
 
+std::optional<QJsonValue> jsonViewValue(const QJsonObject& view, QStringView path)
+{
+    QJsonValue at = view;
+    for (const QStringView step : path.split(u'.')) {
+        // A key, then any number of "[i]".
+        const qsizetype open = step.indexOf(u'[');
+        const QStringView key = open < 0 ? step : step.first(open);
+        if (key.isEmpty() || !at.isObject() || !at.toObject().contains(key))
+            return {};
+        at = at.toObject().value(key);
+        for (QStringView rest = open < 0 ? QStringView() : step.sliced(open); !rest.isEmpty();) {
+            const qsizetype close = rest.indexOf(u']');
+            if (!rest.startsWith(u'[') || close < 2 || !at.isArray())
+                return {};
+            const QStringView digits = rest.sliced(1, close - 1);
+            bool ok = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+            const qsizetype index = ok ? digits.toLongLong(&ok) : -1;
+            if (!ok || index >= at.toArray().size())
+                return {};
+            at = at.toArray().at(index);
+            rest = rest.sliced(close + 1);
+        }
+    }
+    return at;
+}
+
 std::vector<ConfigDifference> configDifferences(const TConfigRecord& before, const TConfigRecord& after)
 {
-    const QJsonObject a = configToJson(before);
-    const QJsonObject b = configToJson(after);
+    return viewDifferences(configToJson(before), configToJson(after));
+}
+
+std::vector<ConfigDifference> viewDifferences(const QJsonObject& a, const QJsonObject& b)
+{
     std::vector<ConfigDifference> out;
     QStringList order{QStringLiteral("fileVersion")};
     for (const SectionInfo& s : kSections)

@@ -7,14 +7,21 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringView>
 
+#include <optional>
 #include <vector>
 
 namespace relvo {
 
-// Texts are strings (up to their terminator, bytes as Latin-1), numbers and flags are numbers, f32 fields are
-// numbers in their shortest exact decimal form (null when not finite), firmwareInfo is an array of four numbers.
+// Texts are strings (up to their terminator, read as UTF-8 like every text field), numbers and flags are numbers,
+// f32 fields are numbers in their shortest exact decimal form (null when not finite), firmwareInfo is an array of
+// four numbers.
 QJsonObject configToJson(const TConfigRecord& rec);
+
+// The value at a path of the view, named as configDifferences names fields ("device.deviceName", "users[1].name",
+// "version.firmwareInfo[2]"), or a whole part of it ("autoPing[3]", "device"); nothing when the path names nothing.
+std::optional<QJsonValue> jsonViewValue(const QJsonObject& view, QStringView path);
 
 // One field whose value differs between two configurations: its path in the JSON view ("device.deviceName",
 // "users[1].name", "snmp.managers[0].address") and its value in each.
@@ -27,5 +34,7 @@ struct ConfigDifference {
 // Every field whose JSON-view value differs between before and after: fileVersion first, then the sections in the
 // order of the section table, within an element its fields in the view's (alphabetical) order.
 std::vector<ConfigDifference> configDifferences(const TConfigRecord& before, const TConfigRecord& after);
+// The same between two views already made by configToJson (a caller comparing many records makes each view once).
+std::vector<ConfigDifference> viewDifferences(const QJsonObject& before, const QJsonObject& after);
 
 } // namespace relvo

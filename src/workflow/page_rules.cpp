@@ -318,7 +318,7 @@ Check setField(TConfigRecord& rec, QStringView path, const QString& text)
     if (!spec.editable())
         return Refusal{kReadOnlyText.arg(named)};
     if (!elementInUse(rec, spec.section, ref->element))
-        return Refusal{kNotInUseText.arg(named)};
+        return notInUseRefusal(named);
     if (!spec.shown(rec))
         return Refusal{kNotShownText.arg(named)};
     if (spec.maxLength > 0 && text.size() > spec.maxLength)
@@ -332,6 +332,11 @@ Check setField(TConfigRecord& rec, QStringView path, const QString& text)
         return refused;
     rec = changed;
     return {};
+}
+
+Refusal notInUseRefusal(const QString& path)
+{
+    return Refusal{kNotInUseText.arg(path)};
 }
 
 QList<FieldProblem> checkRecord(const TConfigRecord& rec)

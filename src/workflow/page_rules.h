@@ -185,6 +185,9 @@ std::optional<QString> getField(const TConfigRecord& rec, QStringView path);
 // refusal the record is as it was before.
 Check setField(TConfigRecord& rec, QStringView path, const QString& text);
 
+// relvoctl's refusal of an element or a field of one that is not in use ("users[3] is not in use").
+Refusal notInUseRefusal(const QString& path);
+
 // A value the window would refuse, with the path of its field.
 struct FieldProblem {
     QString path;

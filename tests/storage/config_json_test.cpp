@@ -182,5 +182,29 @@ TEST(ConfigJson, DifferencesAreEachChangedFieldByItsPathInRecordOrder)
     EXPECT_EQ(d[3].after.toString(), QStringLiteral("10.0.0.9"));
 }
 
+TEST(ConfigJson, PathsFindWhatTheViewHoldsThere)
+{
+    TConfigRecord rec = newConfiguration(3, LocalClock{2025, 1, 2, 3, 4});
+    setText(rec.snmp.managers[1].address, "10.0.0.9");
+    setText(rec.users[1].name, "operator");
+    const QJsonObject view = configToJson(rec);
+    // Every field a difference names is found again by its path, whole parts too.
+    for (const ConfigDifference& d : configDifferences(zeroRecord(), rec)) {
+        const std::optional<QJsonValue> v = jsonViewValue(view, d.path);
+        ASSERT_TRUE(v) << d.path.toStdString();
+        EXPECT_EQ(*v, d.after) << d.path.toStdString();
+    }
+    EXPECT_EQ(jsonViewValue(view, u"snmp.managers[1].address"), QJsonValue(QStringLiteral("10.0.0.9")));
+    EXPECT_EQ(jsonViewValue(view, u"users[1]")->toObject().value(QStringLiteral("name")).toString(),
+              QStringLiteral("operator"));
+    EXPECT_EQ(jsonViewValue(view, u"version.firmwareInfo[3]"), view["version"]["firmwareInfo"][3]);
+    EXPECT_EQ(jsonViewValue(view, u"device"), view["device"]);
+    for (const char* path :
+         {"", ".", "device.", ".device", "device.nope", "Device.deviceName", "users.name", "users[16].name",
+          "users[].name", "users[x].name", "users[1]x.name", "users[1.name", "users[-1].name", "device[0].cycleTime",
+          "device.cycleTime.more", "users[1][0].name", "users[99999999999999999999].name"})
+        EXPECT_FALSE(jsonViewValue(view, QString::fromLatin1(path))) << path;
+}
+
 } // namespace
 } // namespace relvo

@@ -1,0 +1,62 @@
+// Adding and deleting users and groups by the names paths give them, as relvoctl set does.
+#include "model/text_field.h"
+#include "workflow/element_edits.h"
+#include "workflow/page_rules_support.h"
+
+#include <gtest/gtest.h>
+
+namespace relvo {
+namespace {
+
+TEST(ElementEdits, ElementsAreNamedAsPathsNameThem)
+{
+    const struct {
+        const char* text;
+        const char* section; // nullptr: no element
+        int slot;
+    } cases[] = {
+        {"users[0]", "users", 0},   {"users[15]", "users", 15},  {"groups[7]", "groups", 7},
+        {"users[99]", "users", 99}, {"users", nullptr, 0},       {"users[]", nullptr, 0},
+        {"users[x]", nullptr, 0},   {"users[-1]", nullptr, 0},   {"users[1].name", nullptr, 0},
+        {"users[1", nullptr, 0},    {"users[1234]", nullptr, 0}, {"outlets[1]", nullptr, 0},
+        {"Users[1]", nullptr, 0},   {"[1]", nullptr, 0},         {"", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        const std::optional<ElementRef> ref = elementRef(QString::fromLatin1(c.text));
+        ASSERT_EQ(ref.has_value(), c.section != nullptr) << c.text;
+        if (ref) {
+            EXPECT_EQ(ref->edit->section, c.section) << c.text;
+            EXPECT_EQ(ref->slot, c.slot) << c.text;
+            EXPECT_EQ(elementPath(ref->edit->section, ref->slot), QString::fromLatin1(c.text));
+        }
+    }
+    EXPECT_EQ(elementPathForms(), (QStringList{"users[N]", "groups[N]"}));
+}
+
+TEST(ElementEdits, AddAndDeleteAreThePagesOwn)
+{
+    TConfigRecord rec = testUnit();
+    const AddResult user = elementEdit(u"users")->add(rec);
+    ASSERT_FALSE(user.refusal);
+    EXPECT_EQ(user.slot, 1);
+    EXPECT_EQ(textOf(rec.users[1].name), "NewUser2");
+    const AddResult group = elementEdit(u"groups")->add(rec);
+    ASSERT_FALSE(group.refusal);
+    EXPECT_EQ(textOf(rec.groups[0].name), "NewGroup0");
+
+    EXPECT_EQ(deleteElement(rec, *elementRef(u"users[0]")), Check{});
+    EXPECT_EQ(textOf(rec.users[0].name), "NewUser2") << "the later user moved down";
+    EXPECT_EQ(deleteElement(rec, *elementRef(u"groups[0]")), Check{});
+    EXPECT_EQ(rec.version.groupCount, 0);
+
+    // Refused: nothing changes.
+    const TConfigRecord before = rec;
+    EXPECT_EQ(deleteElement(rec, *elementRef(u"users[0]")), Refusal{QStringLiteral("The last user cannot be deleted")});
+    EXPECT_EQ(deleteElement(rec, *elementRef(u"users[1]")), Refusal{QStringLiteral("users[1] is not in use")});
+    EXPECT_EQ(deleteElement(rec, *elementRef(u"groups[0]")), Refusal{QStringLiteral("groups[0] is not in use")});
+    EXPECT_EQ(deleteElement(rec, *elementRef(u"groups[99]")), Refusal{QStringLiteral("groups[99] is not in use")});
+    EXPECT_TRUE(sameRecord(rec, before));
+}
+
+} // namespace
+} // namespace relvo
