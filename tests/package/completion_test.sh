@@ -100,6 +100,11 @@ expect_completion "relvoctl status --list $scratch/other.list 127." 127.0.11.2
 expect_completion "relvoctl download --list other.list " 127.0.11.2
 expect_completion_has "relvoctl diff lab.zbxcfg " 127.0.11.1 lab.zbxcfg
 expect_completion "relvoctl upload lab.zbxcfg 127" 127.0.11.1
+# bash splits "--list=FILE" into "--list", "=" and "FILE"; complete_line splits at spaces, so they stand apart.
+expect_completion "relvoctl status --list = other.list 127." 127.0.11.2
+expect_completion_has "relvoctl status --list = " other.list
+expect_completion_has "relvoctl status --list =" other.list
+expect_completion_has "relvoctl --trace = " lab.zbxcfg
 expect_completion "relvoctl status --list missing.list 127" # no list, no addresses, and none made
 [ ! -e missing.list ] || fail "completing with --list missing.list created that file"
 RELVOCTL_WORD=$relvoctl expect_completion "relvoctl reboot 1" 127.0.11.1 # relvoctl typed with its folder
