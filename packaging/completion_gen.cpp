@@ -137,12 +137,9 @@ QString completionData()
     for (const auto& entry : relvo::kCatalogue)
         models.append(QString::fromLatin1(entry.modelName.data(), static_cast<qsizetype>(entry.modelName.size())));
 
-    QString text;
-    text +=
-        QStringLiteral("# The commands, the models of the catalogue, and per command (\"relvoctl\" before the command) "
-                       "its "
-                       "options,\n# the value words of its operands and the value word of each option that "
-                       "takes one.\n");
+    QString text = QStringLiteral(
+        "# The commands, the models of the catalogue, and per command (\"relvoctl\" before the command) its\n"
+        "# options, the value words of its operands and the value word of each option that takes one.\n");
     text += QStringLiteral("_relvoctl_commands=%1\n").arg(quoted(commands.join(QLatin1Char(' '))));
     text += QStringLiteral("_relvoctl_models=%1\n").arg(quoted(models.join(QLatin1Char(' '))));
     text += bashArray("_relvoctl_options", options);
