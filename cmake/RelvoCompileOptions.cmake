@@ -24,6 +24,23 @@ function(relvo_sources out recurse)
     set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# With Ninja, a target's moc step reruns only when a file it has read before changes, so a header added later
+# (a new dialog, after a pull) got no moc in a reused build folder and the link failed. The globs above make
+# CMake configure again when files come or go; a changed source list then drops the step's timestamp, so the
+# next build runs moc again.
+function(relvo_autogen_follows_sources name sources)
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen_sources.txt)
+    string(JOIN "\n" now ${sources})
+    set(before "")
+    if(EXISTS ${list_file})
+        file(READ ${list_file} before)
+    endif()
+    if(NOT now STREQUAL before)
+        file(WRITE ${list_file} "${now}")
+        file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+    endif()
+endfunction()
+
 # relvo_layer(NAME [RECURSE] LINKS...): one static library per source folder, built from the files in it (and in
 # its subfolders with RECURSE).
 function(relvo_layer name)
@@ -33,6 +50,7 @@ function(relvo_layer name)
     add_library(${name} STATIC ${sources} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC relvo_options ${ARG_LINKS})
+    relvo_autogen_follows_sources(${name} "${sources}")
 endfunction()
 
 # relvo_test(NAME [WIDGETS] [RECURSE] LINKS...): one GoogleTest program made of the sources in the folder (and in
@@ -49,6 +67,7 @@ function(relvo_test name)
         set(support relvo_test_support)
     endif()
     add_executable(${name} ${sources})
+    relvo_autogen_follows_sources(${name} "${sources}")
     target_link_libraries(${name} PRIVATE relvo_options ${support} ${ARG_LINKS})
     target_compile_definitions(${name} PRIVATE RELVO_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
     add_test(NAME ${name} COMMAND ${name})
