@@ -35,13 +35,27 @@ bool isValueWord(const QString& token)
     return !token.isEmpty() && token.front().isUpper();
 }
 
-// The words of a synopsis: brackets only group, "|" only separates alternatives.
+// The words of a synopsis without the brackets, parentheses and "..." that group and repeat them; "|" only
+// separates alternatives. Brackets inside a word stay ("--delete SECTION[N]").
 QStringList synopsisTokens(const QString& synopsis)
 {
-    QString plain = synopsis;
-    plain.replace(QLatin1Char('['), QLatin1Char(' ')).replace(QLatin1Char(']'), QLatin1Char(' '));
-    QStringList tokens = plain.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    tokens.removeAll(QStringLiteral("|"));
+    QStringList tokens;
+    for (QString token : synopsis.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        while (token.startsWith(QLatin1Char('[')) || token.startsWith(QLatin1Char('(')))
+            token.remove(0, 1);
+        for (;;) {
+            if (token.endsWith(QLatin1String("...")))
+                token.chop(3);
+            else if (token.endsWith(QLatin1Char(')')) ||
+                     (token.endsWith(QLatin1Char(']')) &&
+                      token.count(QLatin1Char(']')) > token.count(QLatin1Char('['))))
+                token.chop(1);
+            else
+                break;
+        }
+        if (!token.isEmpty() && token != QLatin1String("|"))
+            tokens.append(token);
+    }
     return tokens;
 }
 

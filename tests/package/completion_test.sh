@@ -74,6 +74,9 @@ touch "$scratch/lab.zbxcfg"
 expect_completion_has "relvoctl show " lab.zbxcfg
 expect_completion_has "relvoctl new KM-PR15 -o " lab.zbxcfg
 expect_completion_has "relvoctl --trace " lab.zbxcfg
+expect_completion_has "relvoctl get " lab.zbxcfg
+expect_completion "relvoctl set lab.zbxcfg --" --add --delete --help
+expect_completion_has "relvoctl set lab.zbxcfg device.deviceName=Lab -o " lab.zbxcfg
 expect_completion "relvoctl backup ba" backups
 complete_line "relvoctl backup " | grep -qxF lab.zbxcfg && fail "backup offers a file where it needs a folder"
 echo "completion test: files and folders"
