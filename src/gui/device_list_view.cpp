@@ -4,7 +4,6 @@
 #include "storage/field_text.h"
 
 #include <QApplication>
-#include <QCollator>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -63,15 +62,107 @@ QSize DeviceRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
             std::max(kRowHeight, option.fontMetrics.height())};
 }
 
-DeviceListView::DeviceListView(QWidget* parent) : QListWidget(parent)
+int nameOrder(const char (&a)[sizeof TDeviceEntry::unitName], const char (&b)[sizeof TDeviceEntry::unitName])
+{
+    // Compared in place, without making a string per name: a list of ten thousand units is sorted at every start.
+    // UTF-8 bytes order characters as their code points do.
+    for (std::size_t i = 0; i < sizeof TDeviceEntry::unitName; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        const int fx = x >= 'A' && x <= 'Z' ? x + ('a' - 'A') : x;
+        const int fy = y >= 'A' && y <= 'Z' ? y + ('a' - 'A') : y;
+        if (fx != fy)
+            return fx - fy;
+        if (x == 0)
+            return 0;
+    }
+    return 0;
+}
+
+void DeviceListModel::setEntries(const TzBXArray& entries)
+{
+    std::vector<int> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return nameOrder(entries[static_cast<std::size_t>(a)].unitName, entries[static_cast<std::size_t>(b)].unitName) <
+               0;
+    });
+    beginResetModel();
+    rows_.clear();
+    rows_.reserve(entries.size());
+    for (const int i : order)
+        rows_.push_back(entries[static_cast<std::size_t>(i)]);
+    endResetModel();
+}
+
+void DeviceListModel::updateEntry(const TDeviceEntry& entry)
+{
+    const int row = rowOf(entryRefOf(entry));
+    if (row < 0)
+        return;
+    rows_[static_cast<std::size_t>(row)] = entry;
+    const QModelIndex at = index(row);
+    emit dataChanged(at, at);
+}
+
+int DeviceListModel::rowOf(const EntryRef& ref) const
+{
+    for (std::size_t row = 0; row < rows_.size(); ++row)
+        if (sameEntry(entryRefOf(rows_[row]), ref))
+            return static_cast<int>(row);
+    return -1;
+}
+
+EntryRef DeviceListModel::refAt(int row) const
+{
+    return entryRefOf(rows_.at(static_cast<std::size_t>(row)));
+}
+
+int DeviceListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant DeviceListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const TDeviceEntry& e = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return fieldText(e.unitName);
+    case Qt::ToolTipRole:
+        return fieldText(e.addressText);
+    case Qt::AccessibleTextRole: {
+        // A row added by address alone has no name yet: a screen reader says its address instead of nothing.
+        const QString name = fieldText(e.unitName);
+        return name.isEmpty() ? fieldText(e.addressText) : name;
+    }
+    case kEntryKeyRole: {
+        const UnitKey key = unitKeyOf(e);
+        return QByteArray(reinterpret_cast<const char*>(key.data()), kEntryKeyLength);
+    }
+    case kEntryAddressRole:
+        return fieldText(e.addressText);
+    case kNewMarkRole:
+        return e.newMark != 0;
+    case kRebootMarkRole:
+        return e.rebootMark != 0;
+    default:
+        return {};
+    }
+}
+
+DeviceListView::DeviceListView(QWidget* parent) : QListView(parent)
 {
     setObjectName(QStringLiteral("ListBox1"));
+    setModel(&model_);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setItemDelegate(new DeviceRowDelegate(this));
-    connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (item)
-            emit entryClicked(refOf(*item));
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& row) {
+        if (row.isValid())
+            emit entryClicked(refOf(row));
     });
 }
 
@@ -83,73 +174,49 @@ void DeviceListView::setPopups(QMenu* itemPopup, QMenu* noItemPopup)
 
 void DeviceListView::showEntries(const TzBXArray& entries, const std::optional<EntryRef>& select)
 {
-    std::vector<int> order(entries.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::vector<QString> names;
-    names.reserve(entries.size());
-    for (const TDeviceEntry& e : entries)
-        names.push_back(fieldText(e.unitName));
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return collator.compare(names[a], names[b]) < 0; });
-
     const QSignalBlocker quiet(this);
-    setUpdatesEnabled(false);
-    clear();
-    for (const int i : order) {
-        const TDeviceEntry& e = entries[static_cast<std::size_t>(i)];
-        const UnitKey key = unitKeyOf(e);
-        const QString address = fieldText(e.addressText);
-        auto* item = new QListWidgetItem(names[i]);
-        item->setData(kEntryKeyRole, QByteArray(reinterpret_cast<const char*>(key.data()), kEntryKeyLength));
-        item->setData(kEntryAddressRole, address);
-        item->setData(kNewMarkRole, e.newMark != 0);
-        item->setData(kRebootMarkRole, e.rebootMark != 0);
-        item->setToolTip(address);
-        // A row added by address alone has no name yet: a screen reader says its address instead of nothing.
-        item->setData(Qt::AccessibleTextRole, names[i].isEmpty() ? address : names[i]);
-        addItem(item);
-    }
-    setUpdatesEnabled(true);
+    model_.setEntries(entries);
     selectEntry(select);
 }
 
-EntryRef DeviceListView::refOf(const QListWidgetItem& item)
+void DeviceListView::showEntryChanged(const TDeviceEntry& entry)
+{
+    model_.updateEntry(entry);
+}
+
+EntryRef DeviceListView::refOf(const QModelIndex& row)
 {
     EntryRef ref;
-    const QByteArray key = item.data(kEntryKeyRole).toByteArray();
+    const QByteArray key = row.data(kEntryKeyRole).toByteArray();
     std::copy_n(key.constData(), std::min<qsizetype>(key.size(), kEntryKeyLength), ref.key.begin());
-    ref.address = item.data(kEntryAddressRole).toString();
+    ref.address = row.data(kEntryAddressRole).toString();
     return ref;
 }
 
-QListWidgetItem* DeviceListView::rowOf(const EntryRef& ref) const
+QModelIndex DeviceListView::rowOf(const EntryRef& ref) const
 {
-    for (int row = 0; row < count(); ++row)
-        if (sameEntry(refOf(*item(row)), ref))
-            return item(row);
-    return nullptr;
+    const int row = model_.rowOf(ref);
+    return row < 0 ? QModelIndex() : model_.index(row);
 }
 
 std::optional<EntryRef> DeviceListView::selectedEntry() const
 {
-    const QList<QListWidgetItem*> selected = selectedItems();
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return std::nullopt;
-    return refOf(*selected.front());
+    return refOf(selected.front());
 }
 
 void DeviceListView::selectEntry(const std::optional<EntryRef>& ref)
 {
     const QSignalBlocker quiet(this);
-    QListWidgetItem* row = ref ? rowOf(*ref) : nullptr;
-    if (row) {
-        setCurrentItem(row);
-        scrollToItem(row);
+    const QModelIndex row = ref ? rowOf(*ref) : QModelIndex();
+    if (row.isValid()) {
+        setCurrentIndex(row);
+        scrollTo(row);
     } else {
         clearSelection();
-        setCurrentItem(nullptr);
+        setCurrentIndex({});
     }
     viewport()->update();
 }
@@ -161,23 +228,23 @@ void DeviceListView::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    QListWidget::mousePressEvent(event);
+    QListView::mousePressEvent(event);
 }
 
 void DeviceListView::contextMenuEvent(QContextMenuEvent* event)
 {
-    QListWidgetItem* row = nullptr;
+    QModelIndex row;
     QPoint where = event->globalPos();
     if (event->reason() == QContextMenuEvent::Mouse) {
-        row = itemAt(viewport()->mapFromGlobal(event->globalPos()));
-    } else if (currentItem() && currentItem()->isSelected()) {
+        row = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+    } else if (currentIndex().isValid() && selectionModel()->isSelected(currentIndex())) {
         // The menu key opens the pop-up of the selected row, beside it.
-        row = currentItem();
-        where = viewport()->mapToGlobal(visualItemRect(row).bottomLeft());
+        row = currentIndex();
+        where = viewport()->mapToGlobal(visualRect(row).bottomLeft());
     }
-    if (row)
-        selectEntry(refOf(*row));
-    QMenu* menu = row ? itemPopup_ : noItemPopup_;
+    if (row.isValid())
+        selectEntry(refOf(row));
+    QMenu* menu = row.isValid() ? itemPopup_ : noItemPopup_;
     if (menu)
         menu->popup(where);
     event->accept();
@@ -185,12 +252,12 @@ void DeviceListView::contextMenuEvent(QContextMenuEvent* event)
 
 void DeviceListView::keyPressEvent(QKeyEvent* event)
 {
-    QListWidgetItem* before = currentItem();
-    const bool wasSelected = before && before->isSelected();
-    QListWidget::keyPressEvent(event);
-    QListWidgetItem* after = currentItem();
-    if (after && after->isSelected() && (after != before || !wasSelected))
-        emit entryClicked(refOf(*after));
+    const QModelIndex before = currentIndex();
+    const bool wasSelected = before.isValid() && selectionModel()->isSelected(before);
+    QListView::keyPressEvent(event);
+    const QModelIndex after = currentIndex();
+    if (after.isValid() && selectionModel()->isSelected(after) && (after != before || !wasSelected))
+        emit entryClicked(refOf(after));
 }
 
 } // namespace relvo

@@ -9,12 +9,14 @@
 #include "workflow/device_list_rules.h"
 
 #include <QColor>
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QListView>
 #include <QPalette>
 #include <QStyledItemDelegate>
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class QMenu;
 
@@ -52,7 +54,32 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-class DeviceListView : public QListWidget {
+// How two unit names are ordered in the list: ignoring the case of ASCII letters (negative, zero or positive).
+int nameOrder(const char (&a)[sizeof TDeviceEntry::unitName], const char (&b)[sizeof TDeviceEntry::unitName]);
+
+// The rows of the view: a snapshot of the entries in the order shown. Texts are made when a row is drawn, so a list
+// of ten thousand units costs the entries' own bytes and an index each, not an item object per row.
+class DeviceListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // Replaces the rows with one per entry, sorted by unit name ignoring case (file order among equal names).
+    void setEntries(const TzBXArray& entries);
+    // Takes an entry's new marks and texts for its row, when it has one.
+    void updateEntry(const TDeviceEntry& entry);
+    // The row of an entry, or -1.
+    int rowOf(const EntryRef& ref) const;
+    EntryRef refAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<TDeviceEntry> rows_; // in the order shown
+};
+
+class DeviceListView : public QListView {
     Q_OBJECT
 public:
     explicit DeviceListView(QWidget* parent = nullptr);
@@ -63,13 +90,17 @@ public:
     // Replaces the rows with one per entry, sorted by text ignoring case (file order among equal texts), and
     // selects the row of select again when it is still there. Emits nothing.
     void showEntries(const TzBXArray& entries, const std::optional<EntryRef>& select = std::nullopt);
+    // Shows an entry's changed marks or texts in its row (a click cleared its new mark).
+    void showEntryChanged(const TDeviceEntry& entry);
+    void clear() { showEntries({}); }
+    int count() const { return model_.rowCount(); }
     // The entry of the selected row.
     std::optional<EntryRef> selectedEntry() const;
     // Selects the entry's row (none for nullopt or an entry without a row) without reporting it.
     void selectEntry(const std::optional<EntryRef>& ref);
-    // The row of an entry, or nullptr.
-    QListWidgetItem* rowOf(const EntryRef& ref) const;
-    static EntryRef refOf(const QListWidgetItem& item);
+    // The row of an entry (invalid when it has none), and the entry of a row.
+    QModelIndex rowOf(const EntryRef& ref) const;
+    static EntryRef refOf(const QModelIndex& row);
 
 signals:
     // A row was clicked with the left button, or the keyboard moved the selection to it.
@@ -81,6 +112,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    DeviceListModel model_;
     QMenu* itemPopup_ = nullptr;
     QMenu* noItemPopup_ = nullptr;
 };

@@ -573,8 +573,7 @@ void MainWindow::ListBox1Click(const EntryRef& ref)
     controlPanel_->untickOutlets();
     if (list_.at(index).newMark != 0) {
         clearNewMark(list_, index);
-        if (QListWidgetItem* row = ListBox1_->rowOf(ref))
-            row->setData(kNewMarkRole, false);
+        ListBox1_->showEntryChanged(list_.at(index));
     }
     fillConnectFields(index);
     if (!controlUser().isEmpty() && !controlPassword().isEmpty())
@@ -707,9 +706,9 @@ void MainWindow::Delete1Click()
     const std::optional<EntryRef> ref = ListBox1_->selectedEntry();
     if (!ref)
         return;
-    const QListWidgetItem* row = ListBox1_->rowOf(*ref);
+    const QModelIndex row = ListBox1_->rowOf(*ref);
     prompts_.beep();
-    if (!prompts_.question(QString::fromLatin1(ui::kDeleteQuestion) + (row ? row->text() : QString())))
+    if (!prompts_.question(QString::fromLatin1(ui::kDeleteQuestion) + row.data(Qt::DisplayRole).toString()))
         return;
     const int index = findEntry(list_, *ref);
     if (index >= 0)

@@ -7,6 +7,7 @@
 #include "protocol/control_request.h"
 #include "sim/simulated_unit.h"
 #include "storage/device_list.h"
+#include "storage/field_text.h"
 #include "support/temp_dir.h"
 
 #include <QJsonArray>
@@ -105,7 +106,10 @@ TEST_F(ControlCommandsTest, CredentialsComeFromTheListEntryOfTheAddress)
     ASSERT_EQ(o.status, kExitOk) << o.err.toStdString();
     ASSERT_EQ(unit->log().size(), 1u);
     EXPECT_EQ(unit->log()[0].user, QStringLiteral("operator"));
-    EXPECT_EQ(openList()->count(), 2) << "the hand-made entry has no key, so the unit is added";
+    const auto list = openList();
+    ASSERT_EQ(list->count(), 1) << "the hand-made entry takes the unit's key instead of the unit being listed twice";
+    EXPECT_FALSE(isZeroKey(unitKeyOf(list->at(0))));
+    EXPECT_EQ(fieldText(list->at(0).loginName), QStringLiteral("operator"));
 }
 
 TEST_F(ControlCommandsTest, OnSendsTheMaskAndTheGivenTimes)

@@ -85,7 +85,7 @@ TEST_F(ControlWindowTest, AListClickWithStoredCredentialsQueriesTheUnitAndShowsI
     EXPECT_TRUE(controlsShown());
     EXPECT_EQ(field("ipDisplay")->text(), windowTestAddress(1));
     EXPECT_EQ(fileEntries()[0].newMark, 0) << "the click cleared the new mark";
-    EXPECT_FALSE(row(QStringLiteral("Rack"))->data(kNewMarkRole).toBool());
+    EXPECT_FALSE(row(QStringLiteral("Rack")).data(kNewMarkRole).toBool());
 
     // Shown outlets are packed upward; hidden ones are not shown at all.
     const struct {
@@ -128,7 +128,7 @@ TEST_F(ControlWindowTest, AListClickWithStoredCredentialsQueriesTheUnitAndShowsI
     outletBox(0)->setChecked(true);
     list()->setFocus();
     QTest::keyClick(list(), Qt::Key_Down);
-    EXPECT_TRUE(row(QStringLiteral("Twin"))->isSelected());
+    EXPECT_TRUE(isSelected(row(QStringLiteral("Twin"))));
     EXPECT_FALSE(controlsShown()) << "the click hides the old unit's panel";
     EXPECT_FALSE(outletBox(0)->isChecked()) << "and unticks the outlets";
     ASSERT_TRUE(waitIdle());
@@ -378,7 +378,7 @@ TEST_F(ControlWindowTest, DuringARunningExchangeClicksLoginDiscoverAndTheTimerSt
     EXPECT_EQ(widget<QLabel>("StatusPanel0")->text(), QStringLiteral("Waiting for response"));
 
     clickRow(QStringLiteral("Quick"));
-    EXPECT_TRUE(row(QStringLiteral("Slow"))->isSelected()) << "the selection goes back to the unit in use";
+    EXPECT_TRUE(isSelected(row(QStringLiteral("Slow")))) << "the selection goes back to the unit in use";
     button("loginBtn")->click();
     action("Discover1")->trigger();
     action("NoItem1")->trigger();

@@ -79,9 +79,9 @@ TEST_F(ListCommandsTest, TheAddButtonShowsTheDialogWithoutWaitingAndItsOkAddsAnU
     EXPECT_EQ(window->mode(), MainWindow::Mode::Connect);
     EXPECT_TRUE(field("ipDisplay")->text().isEmpty());
     EXPECT_TRUE(field("controlUSER")->text().isEmpty());
-    ASSERT_NE(row(QStringLiteral("Newcomer")), nullptr);
-    EXPECT_TRUE(row(QStringLiteral("Newcomer"))->data(kNewMarkRole).toBool());
-    EXPECT_TRUE(list()->selectedItems().isEmpty());
+    ASSERT_TRUE(row(QStringLiteral("Newcomer")).isValid());
+    EXPECT_TRUE(row(QStringLiteral("Newcomer")).data(kNewMarkRole).toBool());
+    EXPECT_TRUE(!list()->selectedEntry().has_value());
 
     // Asked again, the unit is known: nothing is added, the dialog closes and the window shows the unit.
     button("AddZBX")->click();
@@ -163,7 +163,7 @@ TEST_F(ListCommandsTest, ThePopUpAddIsModalAndAddsAUnitThatAnswersOnceAndOtherwi
     EXPECT_EQ(entries[1].newMark, 1);
     EXPECT_EQ(window->sessionLogin(entryRefOf(entries[1]))->loginPassword, QStringLiteral("kelpo"))
         << "kept for this run";
-    EXPECT_NE(row(QString()), nullptr);
+    EXPECT_TRUE(row(QString()).isValid());
 
     prompts.clearLog();
     addThroughPopUp(QStringLiteral("127.0.12.251"), true);
@@ -193,7 +193,7 @@ TEST_F(ListCommandsTest, AnEntryAddedByAddressTakesTheUnitsNameWhenItAnswersInst
     EXPECT_EQ(unitKeyOf(entries[0]), testKey(42));
     EXPECT_EQ(fieldText(entries[0].unitName), QStringLiteral("Found later"));
     EXPECT_EQ(fieldText(entries[0].loginName), QStringLiteral("admin")) << "its credentials stay";
-    EXPECT_NE(row(QStringLiteral("Found later")), nullptr);
+    EXPECT_TRUE(row(QStringLiteral("Found later")).isValid());
     EXPECT_EQ(list()->count(), 1) << "no row without a name is left";
     EXPECT_EQ(window->clickedEntry(), std::optional<EntryRef>(entryRefOf(entries[0])));
     EXPECT_TRUE(errors().isEmpty());
@@ -272,7 +272,7 @@ TEST_F(ListCommandsTest, DeleteAsksFirstAndRemovesOnlyOnYes)
     EXPECT_EQ(fieldText(entries[0].unitName), QStringLiteral("Keep"));
     EXPECT_EQ(fieldText(entries[1].unitName), QStringLiteral("Last"));
     EXPECT_EQ(list()->count(), 2);
-    EXPECT_TRUE(list()->selectedItems().isEmpty());
+    EXPECT_TRUE(!list()->selectedEntry().has_value());
     EXPECT_EQ(window->mode(), MainWindow::Mode::Connect);
     EXPECT_TRUE(field("ipDisplay")->text().isEmpty());
     EXPECT_TRUE(window->targetAddress().isEmpty());
@@ -348,10 +348,10 @@ TEST_F(ListCommandsTest, DiscoveryMergesTheAnswersIntoTheListAndRebuildsTheView)
         EXPECT_EQ(entries[0].rebootMark, 1);
         EXPECT_EQ(unitKeyOf(entries[1]), testKey(44));
         EXPECT_EQ(entries[1].newMark, 1);
-        ASSERT_NE(row(QStringLiteral("Fresh")), nullptr);
-        EXPECT_TRUE(row(QStringLiteral("Fresh"))->data(kNewMarkRole).toBool());
-        ASSERT_NE(row(QStringLiteral("Renamed")), nullptr);
-        EXPECT_TRUE(row(QStringLiteral("Renamed"))->isSelected()) << "the selected entry stays selected";
+        ASSERT_TRUE(row(QStringLiteral("Fresh")).isValid());
+        EXPECT_TRUE(row(QStringLiteral("Fresh")).data(kNewMarkRole).toBool());
+        ASSERT_TRUE(row(QStringLiteral("Renamed")).isValid());
+        EXPECT_TRUE(isSelected(row(QStringLiteral("Renamed")))) << "the selected entry stays selected";
     }
 }
 

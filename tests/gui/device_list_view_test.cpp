@@ -46,11 +46,38 @@ TEST(RowColours, EachMarkCombinationHasItsBackgroundAndReadableText)
     }
 }
 
+TEST(DeviceListOrder, NamesAreSortedIgnoringCaseWithEqualNamesInFileOrder)
+{
+    const char* names[] = {"beta", "Alpha", "\xC3\x84rger", "alpha", "Zulu", "", "ALPHA", "b", "Beta 2"};
+    TzBXArray entries;
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        TDeviceEntry e = zeroEntry();
+        setText(e.unitName, names[i]);
+        setText(e.addressText, "10.0.0." + std::to_string(i + 1));
+        entries.push_back(e);
+    }
+    DeviceListModel model;
+    model.setEntries(entries);
+    QStringList shown;
+    QStringList addresses;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        shown << model.index(row).data().toString();
+        addresses << model.refAt(row).address;
+    }
+    // Non-ASCII letters come after ASCII ones, in the order of their code points.
+    EXPECT_EQ(shown, (QStringList{QString(), QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("ALPHA"),
+                                  QStringLiteral("b"), QStringLiteral("beta"), QStringLiteral("Beta 2"),
+                                  QStringLiteral("Zulu"), QStringLiteral("\u00C4rger")}));
+    EXPECT_EQ(addresses.mid(1, 3),
+              (QStringList{QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.4"), QStringLiteral("10.0.0.7")}))
+        << "equal names keep their file order";
+}
+
 class RowDrawingTest : public WindowTest {
 protected:
     QImage rowImage(const QString& text)
     {
-        const QRect rect = list()->visualItemRect(row(text));
+        const QRect rect = list()->visualRect(row(text));
         return list()->viewport()->grab(rect).toImage();
     }
 };
@@ -73,7 +100,7 @@ TEST_F(RowDrawingTest, RowsAreDrawnInTheirColoursWithTheTextFivePixelsIn)
             SCOPED_TRACE(testing::Message() << r.text << (selected ? " selected" : ""));
             const QString text = QString::fromLatin1(r.text);
             if (selected)
-                list()->setCurrentItem(row(text));
+                list()->setCurrentIndex(row(text));
             else
                 list()->clearSelection();
             const QImage image = rowImage(text);

@@ -19,11 +19,11 @@ namespace {
 
 class MainWindowStartTest : public WindowTest {};
 
-QStringList rowTexts(const QListWidget& list)
+QStringList rowTexts(const DeviceListView& list)
 {
     QStringList texts;
     for (int i = 0; i < list.count(); ++i)
-        texts << list.item(i)->text();
+        texts << list.model()->index(i, 0).data().toString();
     return texts;
 }
 
@@ -98,19 +98,19 @@ TEST_F(MainWindowStartTest, RowsReferToTheirEntriesAndCarryTheirMarks)
     writeList({{QStringLiteral("Rack"), QStringLiteral("10.0.0.1"), 1, {}, {}, true, false},
                {QString(), QStringLiteral("10.0.0.9"), 0, {}, {}, false, true}});
     openWindow();
-    const QListWidgetItem* rack = row(QStringLiteral("Rack"));
-    ASSERT_NE(rack, nullptr);
-    const EntryRef ref = DeviceListView::refOf(*rack);
+    const QModelIndex rack = row(QStringLiteral("Rack"));
+    ASSERT_TRUE(rack.isValid());
+    const EntryRef ref = DeviceListView::refOf(rack);
     EXPECT_EQ(ref.key, testKey(1));
     EXPECT_EQ(ref.address, QStringLiteral("10.0.0.1"));
-    EXPECT_TRUE(rack->data(kNewMarkRole).toBool());
-    EXPECT_FALSE(rack->data(kRebootMarkRole).toBool());
-    const QListWidgetItem* unnamed = row(QString());
-    ASSERT_NE(unnamed, nullptr);
-    EXPECT_TRUE(isZeroKey(DeviceListView::refOf(*unnamed).key));
-    EXPECT_TRUE(unnamed->data(kRebootMarkRole).toBool());
+    EXPECT_TRUE(rack.data(kNewMarkRole).toBool());
+    EXPECT_FALSE(rack.data(kRebootMarkRole).toBool());
+    const QModelIndex unnamed = row(QString());
+    ASSERT_TRUE(unnamed.isValid());
+    EXPECT_TRUE(isZeroKey(DeviceListView::refOf(unnamed).key));
+    EXPECT_TRUE(unnamed.data(kRebootMarkRole).toBool());
     // A row without a name yet is announced by its address.
-    EXPECT_EQ(unnamed->data(Qt::AccessibleTextRole).toString(), QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(unnamed.data(Qt::AccessibleTextRole).toString(), QStringLiteral("10.0.0.9"));
 }
 
 TEST_F(MainWindowStartTest, TheWindowHasItsFixedClientAreaFontAndTitle)
@@ -202,7 +202,7 @@ TEST_F(MainWindowStartTest, TheRightButtonSelectsARowWithoutTheClickStepsAndOpen
     QMenu* over = rightClick(QStringLiteral("Rack"));
     ASSERT_NE(over, nullptr);
     EXPECT_EQ(over->objectName(), QStringLiteral("itemPopup"));
-    EXPECT_TRUE(row(QStringLiteral("Rack"))->isSelected());
+    EXPECT_TRUE(isSelected(row(QStringLiteral("Rack"))));
     over->hide();
     // Nothing of a click: the Connect panel is untouched and nobody was asked.
     EXPECT_TRUE(field("ipDisplay")->text().isEmpty());

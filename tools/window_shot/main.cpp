@@ -13,7 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QListWidget>
+#include "gui/device_list_view.h"
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -145,11 +145,12 @@ int main(int argc, char** argv)
     window.show();
     bool ok = waitUntil([&] { return window.isVisible(); }) && save(window, out.filePath("connect-mode.png"));
 
-    auto* list = window.findChild<QListWidget*>(QStringLiteral("ListBox1"));
-    const QList<QListWidgetItem*> rows = list->findItems(QStringLiteral("Lab rack"), Qt::MatchExactly);
+    auto* list = window.findChild<relvo::DeviceListView*>(QStringLiteral("ListBox1"));
+    const QModelIndexList rows = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole,
+                                                      QStringLiteral("Lab rack"), 1, Qt::MatchExactly);
     ok = ok && !rows.isEmpty();
     if (ok) {
-        click(list->viewport(), list->visualItemRect(rows.front()).center());
+        click(list->viewport(), list->visualRect(rows.front()).center());
         ok = waitUntil([&] { return window.mode() == relvo::MainWindow::Mode::Control && !window.gate().isBusy(); });
     }
     ok = ok && !prompts.failed && save(window, out.filePath("control-mode.png"));

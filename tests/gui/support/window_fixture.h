@@ -19,7 +19,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -184,20 +183,24 @@ protected:
         return found;
     }
 
-    QListWidgetItem* row(const QString& text) const
+    // The one row showing text.
+    QModelIndex row(const QString& text) const
     {
-        const QList<QListWidgetItem*> found = list()->findItems(text, Qt::MatchExactly);
+        const QModelIndexList found =
+            list()->model()->match(list()->model()->index(0, 0), Qt::DisplayRole, text, -1, Qt::MatchExactly);
         EXPECT_EQ(found.size(), 1) << text.toStdString();
-        return found.isEmpty() ? nullptr : found.front();
+        return found.isEmpty() ? QModelIndex() : found.front();
     }
+
+    bool isSelected(const QModelIndex& at) const { return list()->selectionModel()->isSelected(at); }
 
     // A left click on the row, as a user makes it.
     void clickRow(const QString& text)
     {
-        QListWidgetItem* item = row(text);
-        ASSERT_NE(item, nullptr);
-        list()->scrollToItem(item);
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(item).center());
+        const QModelIndex at = row(text);
+        ASSERT_TRUE(at.isValid());
+        list()->scrollTo(at);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualRect(at).center());
     }
 
     // A right click on the row (or below the rows for an empty text): the pop-up it opens.
@@ -205,7 +208,7 @@ protected:
     {
         QPoint where(4, list()->viewport()->height() - 4);
         if (!text.isEmpty())
-            where = list()->visualItemRect(row(text)).center();
+            where = list()->visualRect(row(text)).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, where, list()->viewport()->mapToGlobal(where));
         QApplication::sendEvent(list()->viewport(), &event);
         for (const char* name : {"itemPopup", "noItemPopup"})
