@@ -17,8 +17,8 @@ constexpr int kNumberLength = 2;
 
 // Checked while typing: an empty text stores nothing, a text that is no number gives the conversion message, a
 // value outside low..high beeps and shows message (the focus stays where it is); in each case nothing is stored.
-template <typename Store> Check storeWhileTyping(const QString& text, int low, int high, const QString& message,
-                                                 Store store)
+template <typename Store>
+Check storeWhileTyping(const QString& text, int low, int high, const QString& message, Store store)
 {
     const Converted<std::int32_t> c = convertInteger(text);
     if (c.refusal)
@@ -34,15 +34,15 @@ template <typename Store> Check storeWhileTyping(const QString& text, int low, i
 } // namespace
 
 const AutoPingPageFields kAutoPingFields{
-    .address = {.section = "autoPing",
-                .name = "address",
-                .control = "autopingIPAddress",
-                .kind = FieldKind::Text,
-                .maxLength = kAddressLength,
-                .showFn = [](const TConfigRecord& r, int i) { return fieldText(r.autoPing[i].address); },
-                .changeFn = [](TConfigRecord& r, int i,
-                               const QString& t) { return storeAddress(r.autoPing[i].address, t); },
-                .leaveFn = [](const TConfigRecord&, int, const QString& t) { return addressCheck(t); }},
+    .address = {
+        .section = "autoPing",
+        .name = "address",
+        .control = "autopingIPAddress",
+        .kind = FieldKind::Text,
+        .maxLength = kAddressLength,
+        .showFn = [](const TConfigRecord& r, int i) { return fieldText(r.autoPing[i].address); },
+        .changeFn = [](TConfigRecord& r, int i, const QString& t) { return storeAddress(r.autoPing[i].address, t); },
+        .leaveFn = [](const TConfigRecord&, int, const QString& t) { return addressCheck(t); }},
     .action = {.section = "autoPing",
                .name = "action",
                .control = "autopingActionSelect",
@@ -52,9 +52,8 @@ const AutoPingPageFields kAutoPingFields{
                             int i) { return choiceText(kAutoPingActionChoices, r.autoPing[i].action); },
                .changeFn =
                    [](TConfigRecord& r, int i, const QString& t) {
-                       return storeChoice(kAutoPingActionChoices, t, [&r, i](std::int64_t v) {
-                           r.autoPing[i].action = atWidth<std::uint8_t>(v);
-                       });
+                       return storeChoice(kAutoPingActionChoices, t,
+                                          [&r, i](std::int64_t v) { r.autoPing[i].action = atWidth<std::uint8_t>(v); });
                    }},
     .frequency = {.section = "autoPing",
                   .name = "frequency",
@@ -78,26 +77,25 @@ const AutoPingPageFields kAutoPingFields{
                   .showFn = [](const TConfigRecord& r, int i) { return decimalText(r.autoPing[i].failCount); },
                   .changeFn =
                       [](TConfigRecord& r, int i, const QString& t) {
-                          return storeWhileTyping(t, kMinFailCount, kMaxFailCount, kFailCountText,
-                                                  [&r, i](std::int32_t v) {
-                                                      r.autoPing[i].failCount = static_cast<std::uint8_t>(v);
-                                                  });
+                          return storeWhileTyping(
+                              t, kMinFailCount, kMaxFailCount, kFailCountText,
+                              [&r, i](std::int32_t v) { r.autoPing[i].failCount = static_cast<std::uint8_t>(v); });
                       }},
-    .applyTo = {.section = "autoPing",
-                .name = "applyTo",
-                .control = "autopingControl",
-                .kind = FieldKind::Choice,
-                .showFn = [](const TConfigRecord& r, int i) { return targetText(r, r.autoPing[i].applyTo); },
-                .changeFn =
-                    [](TConfigRecord& r, int i, const QString& t) {
-                        const Converted<int> c = convertTarget(r, t);
-                        if (c.value)
-                            r.autoPing[i].applyTo = static_cast<std::int16_t>(*c.value);
-                        return c.refusal;
-                    },
-                .itemsFn = [](const TConfigRecord& r) { return targetList(r).texts; },
-                .positionFn = [](const TConfigRecord& r,
-                                 int i) { return targetList(r).positionOf(r.autoPing[i].applyTo); }},
+    .applyTo = {
+        .section = "autoPing",
+        .name = "applyTo",
+        .control = "autopingControl",
+        .kind = FieldKind::Choice,
+        .showFn = [](const TConfigRecord& r, int i) { return targetText(r, r.autoPing[i].applyTo); },
+        .changeFn =
+            [](TConfigRecord& r, int i, const QString& t) {
+                const Converted<int> c = convertTarget(r, t);
+                if (c.value)
+                    r.autoPing[i].applyTo = static_cast<std::int16_t>(*c.value);
+                return c.refusal;
+            },
+        .itemsFn = [](const TConfigRecord& r) { return targetList(r).texts; },
+        .positionFn = [](const TConfigRecord& r, int i) { return targetList(r).positionOf(r.autoPing[i].applyTo); }},
 };
 
 QStringList autoPingSelectItems()

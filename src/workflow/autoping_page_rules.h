@@ -12,8 +12,8 @@
 namespace relvo {
 
 // The autopingActionSelect list; the record keeps the position.
-inline constexpr Choice kAutoPingActionChoices[] = {{"None", 0},       {"On-Latch", 1},   {"On-Follow", 2},
-                                                    {"Off-Latch", 3},  {"Off-Follow", 4}, {"Cycle", 5},
+inline constexpr Choice kAutoPingActionChoices[] = {{"None", 0},      {"On-Latch", 1},   {"On-Follow", 2},
+                                                    {"Off-Latch", 3}, {"Off-Follow", 4}, {"Cycle", 5},
                                                     {"Cycle Once", 6}};
 
 // The AutoPing page (section "autoPing"); element is the rule slot 0..15, all always in use. The target is the

@@ -70,8 +70,7 @@ const IpPageFields kIpFields{
                    .kind = FieldKind::Text,
                    .maxLength = kAddressLength,
                    .showFn = [](const TConfigRecord& r, int) { return fieldText(r.ip.subnetMask); },
-                   .changeFn = [](TConfigRecord& r, int,
-                                  const QString& t) { return storeAddress(r.ip.subnetMask, t); },
+                   .changeFn = [](TConfigRecord& r, int, const QString& t) { return storeAddress(r.ip.subnetMask, t); },
                    .leaveFn = [](const TConfigRecord&, int, const QString& t) { return addressCheck(t); },
                    .enabledFn = ipAddressesEnabled,
                    .greyedBy = "ip.ipMode"},
@@ -88,16 +87,15 @@ const IpPageFields kIpFields{
 };
 
 const WebPageFields kWebFields{
-    .webEnable = {.section = "web",
-                  .name = "webEnable",
-                  .control = "webEnable",
-                  .kind = FieldKind::Flag,
-                  .choices = kFlagChoices,
-                  .showFn = [](const TConfigRecord& r, int) { return flagText(r.web.webEnable == 1); },
-                  .changeFn =
-                      [](TConfigRecord& r, int, const QString& t) {
-                          return storeFlag(t, [&r](std::uint8_t v) { r.web.webEnable = v; });
-                      }},
+    .webEnable = {
+        .section = "web",
+        .name = "webEnable",
+        .control = "webEnable",
+        .kind = FieldKind::Flag,
+        .choices = kFlagChoices,
+        .showFn = [](const TConfigRecord& r, int) { return flagText(r.web.webEnable == 1); },
+        .changeFn = [](TConfigRecord& r, int,
+                       const QString& t) { return storeFlag(t, [&r](std::uint8_t v) { r.web.webEnable = v; }); }},
     .webPort = {.section = "web",
                 .name = "webPort",
                 .control = "webPort",
@@ -126,57 +124,55 @@ const WebPageFields kWebFields{
 };
 
 const TelnetPageFields kTelnetFields{
-    .telnetEnable = {.section = "telnet",
-                     .name = "telnetEnable",
-                     .control = "telnetEnable",
-                     .kind = FieldKind::Flag,
-                     .choices = kFlagChoices,
-                     .showFn = [](const TConfigRecord& r, int) { return flagText(r.telnet.telnetEnable == 1); },
-                     .changeFn =
-                         [](TConfigRecord& r, int, const QString& t) {
-                             return storeFlag(t, [&r](std::uint8_t v) { r.telnet.telnetEnable = v; });
-                         }},
-    .telnetPort = {.section = "telnet",
-                   .name = "telnetPort",
-                   .control = "telnetPort",
-                   .kind = FieldKind::Number,
-                   .maxLength = kPortLength,
-                   .filter = KeyFilter::Digits,
-                   .showFn = [](const TConfigRecord& r, int) { return decimalText(r.telnet.telnetPort); },
-                   .changeFn =
-                       [](TConfigRecord& r, int, const QString& t) {
-                           return storeInteger(
-                               t, [&r](std::int32_t v) { r.telnet.telnetPort = atWidth<std::uint16_t>(v); });
-                       },
-                   .leaveFn = [](const TConfigRecord&, int,
-                                 const QString& t) { return portCheck(t, kTelnetPortText); }},
+    .telnetEnable = {
+        .section = "telnet",
+        .name = "telnetEnable",
+        .control = "telnetEnable",
+        .kind = FieldKind::Flag,
+        .choices = kFlagChoices,
+        .showFn = [](const TConfigRecord& r, int) { return flagText(r.telnet.telnetEnable == 1); },
+        .changeFn = [](TConfigRecord& r, int,
+                       const QString& t) { return storeFlag(t, [&r](std::uint8_t v) { r.telnet.telnetEnable = v; }); }},
+    .telnetPort = {
+        .section = "telnet",
+        .name = "telnetPort",
+        .control = "telnetPort",
+        .kind = FieldKind::Number,
+        .maxLength = kPortLength,
+        .filter = KeyFilter::Digits,
+        .showFn = [](const TConfigRecord& r, int) { return decimalText(r.telnet.telnetPort); },
+        .changeFn =
+            [](TConfigRecord& r, int, const QString& t) {
+                return storeInteger(t, [&r](std::int32_t v) { r.telnet.telnetPort = atWidth<std::uint16_t>(v); });
+            },
+        .leaveFn = [](const TConfigRecord&, int, const QString& t) { return portCheck(t, kTelnetPortText); }},
 };
 
 const SnmpPageFields kSnmpFields{
-    .readCommunity = {.section = "snmp",
-                      .name = "readCommunity",
-                      .control = "readCommunity",
-                      .kind = FieldKind::Text,
-                      .maxLength = kCommunityLength,
-                      .showFn = [](const TConfigRecord& r, int) { return fieldText(r.snmp.readCommunity); },
-                      .changeFn = [](TConfigRecord& r, int, const QString& t) -> Check {
-                          setFieldText(r.snmp.readCommunity, t);
-                          return {};
-                      },
-                      .leaveFn = [](const TConfigRecord&, int,
-                                    const QString& t) { return requireValue(kReadCommunityLabel, t); }},
-    .writeCommunity = {.section = "snmp",
-                       .name = "writeCommunity",
-                       .control = "writeCommunity",
-                       .kind = FieldKind::Text,
-                       .maxLength = kCommunityLength,
-                       .showFn = [](const TConfigRecord& r, int) { return fieldText(r.snmp.writeCommunity); },
-                       .changeFn = [](TConfigRecord& r, int, const QString& t) -> Check {
-                           setFieldText(r.snmp.writeCommunity, t);
-                           return {};
-                       },
-                       .leaveFn = [](const TConfigRecord&, int,
-                                     const QString& t) { return requireValue(kWriteCommunityLabel, t); }},
+    .readCommunity = {
+        .section = "snmp",
+        .name = "readCommunity",
+        .control = "readCommunity",
+        .kind = FieldKind::Text,
+        .maxLength = kCommunityLength,
+        .showFn = [](const TConfigRecord& r, int) { return fieldText(r.snmp.readCommunity); },
+        .changeFn = [](TConfigRecord& r, int, const QString& t) -> Check {
+            setFieldText(r.snmp.readCommunity, t);
+            return {};
+        },
+        .leaveFn = [](const TConfigRecord&, int, const QString& t) { return requireValue(kReadCommunityLabel, t); }},
+    .writeCommunity = {
+        .section = "snmp",
+        .name = "writeCommunity",
+        .control = "writeCommunity",
+        .kind = FieldKind::Text,
+        .maxLength = kCommunityLength,
+        .showFn = [](const TConfigRecord& r, int) { return fieldText(r.snmp.writeCommunity); },
+        .changeFn = [](TConfigRecord& r, int, const QString& t) -> Check {
+            setFieldText(r.snmp.writeCommunity, t);
+            return {};
+        },
+        .leaveFn = [](const TConfigRecord&, int, const QString& t) { return requireValue(kWriteCommunityLabel, t); }},
 };
 
 const SnmpManagerFields kSnmpManagerFields{
@@ -217,16 +213,16 @@ std::optional<int> chosenManager(int position)
 }
 
 const EmailPageFields kEmailFields{
-    .serverAddress = {.section = "email",
-                      .name = "serverAddress",
-                      .control = "serverAddress",
-                      .kind = FieldKind::Text,
-                      .maxLength = kAddressLength,
-                      .showFn = [](const TConfigRecord& r, int) { return fieldText(r.email.serverAddress); },
-                      .changeFn = [](TConfigRecord& r, int,
-                                     const QString& t) { return storeAddress(r.email.serverAddress, t); },
-                      .leaveFn = [](const TConfigRecord&, int, const QString& t) { return addressCheck(t); },
-                      .storeWhen = StoreWhen::ChangingAndPageLeft},
+    .serverAddress = {
+        .section = "email",
+        .name = "serverAddress",
+        .control = "serverAddress",
+        .kind = FieldKind::Text,
+        .maxLength = kAddressLength,
+        .showFn = [](const TConfigRecord& r, int) { return fieldText(r.email.serverAddress); },
+        .changeFn = [](TConfigRecord& r, int, const QString& t) { return storeAddress(r.email.serverAddress, t); },
+        .leaveFn = [](const TConfigRecord&, int, const QString& t) { return addressCheck(t); },
+        .storeWhen = StoreWhen::ChangingAndPageLeft},
     .userName = {.section = "email",
                  .name = "userName",
                  .control = "emailUserName",
@@ -270,16 +266,15 @@ const EmailPageFields kEmailFields{
                                t, [&r](std::int32_t v) { r.email.retryDelay = atWidth<std::uint16_t>(v); });
                        }},
     // Checked for any value but 0, unlike the other pages' boxes.
-    .emailEnabled = {.section = "email",
-                     .name = "emailEnabled",
-                     .control = "emailEnabled",
-                     .kind = FieldKind::Flag,
-                     .choices = kFlagChoices,
-                     .showFn = [](const TConfigRecord& r, int) { return flagText(r.email.emailEnabled != 0); },
-                     .changeFn =
-                         [](TConfigRecord& r, int, const QString& t) {
-                             return storeFlag(t, [&r](std::uint8_t v) { r.email.emailEnabled = v; });
-                         }},
+    .emailEnabled = {
+        .section = "email",
+        .name = "emailEnabled",
+        .control = "emailEnabled",
+        .kind = FieldKind::Flag,
+        .choices = kFlagChoices,
+        .showFn = [](const TConfigRecord& r, int) { return flagText(r.email.emailEnabled != 0); },
+        .changeFn = [](TConfigRecord& r, int,
+                       const QString& t) { return storeFlag(t, [&r](std::uint8_t v) { r.email.emailEnabled = v; }); }},
 };
 
 Check emailEnabledClick(TConfigRecord& rec, bool checked, const QString& retryText)
@@ -289,27 +284,26 @@ Check emailEnabledClick(TConfigRecord& rec, bool checked, const QString& retryTe
 }
 
 const SyslogPageFields kSyslogFields{
-    .syslogServer = {.section = "syslog",
-                     .name = "syslogServer",
-                     .control = "syslogAddress",
-                     .kind = FieldKind::Text,
-                     .maxLength = kAddressLength,
-                     .showFn = [](const TConfigRecord& r, int) { return fieldText(r.syslog.syslogServer); },
-                     .changeFn = [](TConfigRecord& r, int,
-                                    const QString& t) { return storeAddress(r.syslog.syslogServer, t); },
-                     .leaveFn = [](const TConfigRecord&, int, const QString& t) { return addressCheck(t); },
-                     .storeWhen = StoreWhen::Leaving,
-                     .mark = MarkRule::Later},
-    .syslogEnable = {.section = "syslog",
-                     .name = "syslogEnable",
-                     .control = "SyslogEnable",
-                     .kind = FieldKind::Flag,
-                     .choices = kFlagChoices,
-                     .showFn = [](const TConfigRecord& r, int) { return flagText(r.syslog.syslogEnable == 1); },
-                     .changeFn =
-                         [](TConfigRecord& r, int, const QString& t) {
-                             return storeFlag(t, [&r](std::uint8_t v) { r.syslog.syslogEnable = v; });
-                         }},
+    .syslogServer = {
+        .section = "syslog",
+        .name = "syslogServer",
+        .control = "syslogAddress",
+        .kind = FieldKind::Text,
+        .maxLength = kAddressLength,
+        .showFn = [](const TConfigRecord& r, int) { return fieldText(r.syslog.syslogServer); },
+        .changeFn = [](TConfigRecord& r, int, const QString& t) { return storeAddress(r.syslog.syslogServer, t); },
+        .leaveFn = [](const TConfigRecord&, int, const QString& t) { return addressCheck(t); },
+        .storeWhen = StoreWhen::Leaving,
+        .mark = MarkRule::Later},
+    .syslogEnable = {
+        .section = "syslog",
+        .name = "syslogEnable",
+        .control = "SyslogEnable",
+        .kind = FieldKind::Flag,
+        .choices = kFlagChoices,
+        .showFn = [](const TConfigRecord& r, int) { return flagText(r.syslog.syslogEnable == 1); },
+        .changeFn = [](TConfigRecord& r, int,
+                       const QString& t) { return storeFlag(t, [&r](std::uint8_t v) { r.syslog.syslogEnable = v; }); }},
 };
 
 std::span<const FieldSpec* const> ipPageFields()

@@ -14,7 +14,8 @@
 namespace relvo {
 
 // The ipMode list; the record keeps the position.
-inline constexpr Choice kIpModeChoices[] = {{"Static", kIpModeStatic}, {"Arp Ping", kIpModeArpPing}, {"DHCP", kIpModeDhcp}};
+inline constexpr Choice kIpModeChoices[] = {
+    {"Static", kIpModeStatic}, {"Arp Ping", kIpModeArpPing}, {"DHCP", kIpModeDhcp}};
 
 // The IP Address page (section "ip"). The three addresses store at every change of their control.
 struct IpPageFields {

@@ -187,7 +187,7 @@ struct FieldSpec {
     QString (*showFn)(const TConfigRecord&, int element) = nullptr;
     Check (*changeFn)(TConfigRecord&, int element, const QString& text) = nullptr; // none: read-only
     Check (*leaveFn)(const TConfigRecord&, int element, const QString& text) = nullptr;
-    bool (*shownFn)(const TConfigRecord&) = nullptr; // none: shown for every unit
+    bool (*shownFn)(const TConfigRecord&) = nullptr;   // none: shown for every unit
     bool (*enabledFn)(const TConfigRecord&) = nullptr; // none: never greyed
     std::string_view greyedBy = {};                    // the path of the setting whose value greys the field
     StoreWhen storeWhen = StoreWhen::Changing;

@@ -120,17 +120,17 @@ bool manualTimeEnabled(const TConfigRecord& rec)
 }
 
 const TimePageFields kTimeFields{
-    .timeServer = {.section = "time",
-                   .name = "timeServer",
-                   .control = "timeIPAddress",
-                   .kind = FieldKind::Text,
-                   .maxLength = kAddressLength,
-                   .showFn = [](const TConfigRecord& r, int) { return fieldText(r.time.timeServer); },
-                   .changeFn = [](TConfigRecord& r, int,
-                                  const QString& t) { return storeAddress(r.time.timeServer, t); },
-                   .leaveFn = [](const TConfigRecord&, int, const QString& t) { return addressCheck(t); },
-                   .storeWhen = StoreWhen::Leaving,
-                   .mark = MarkRule::Later},
+    .timeServer = {
+        .section = "time",
+        .name = "timeServer",
+        .control = "timeIPAddress",
+        .kind = FieldKind::Text,
+        .maxLength = kAddressLength,
+        .showFn = [](const TConfigRecord& r, int) { return fieldText(r.time.timeServer); },
+        .changeFn = [](TConfigRecord& r, int, const QString& t) { return storeAddress(r.time.timeServer, t); },
+        .leaveFn = [](const TConfigRecord&, int, const QString& t) { return addressCheck(t); },
+        .storeWhen = StoreWhen::Leaving,
+        .mark = MarkRule::Later},
     .timeEnable = {.section = "time",
                    .name = "timeEnable",
                    .control = "timeEnable",
@@ -139,9 +139,8 @@ const TimePageFields kTimeFields{
                    .showFn = [](const TConfigRecord& r, int) { return decimalText(r.time.timeEnable == 1); },
                    .changeFn =
                        [](TConfigRecord& r, int, const QString& t) {
-                           return storeChoice(kFlagChoices, t, [&r](std::int64_t v) {
-                               r.time.timeEnable = atWidth<std::uint8_t>(v);
-                           });
+                           return storeChoice(kFlagChoices, t,
+                                              [&r](std::int64_t v) { r.time.timeEnable = atWidth<std::uint8_t>(v); });
                        },
                    .mark = MarkRule::Always},
     .timeZone = {.section = "time",
@@ -152,41 +151,38 @@ const TimePageFields kTimeFields{
                  .showFn = [](const TConfigRecord& r, int) { return decimalText(r.time.timeZone); },
                  .changeFn =
                      [](TConfigRecord& r, int, const QString& t) {
-                         return storeQuietly(t,
-                                             [&r](std::int32_t v) { r.time.timeZone = atWidth<std::int16_t>(v); });
+                         return storeQuietly(t, [&r](std::int32_t v) { r.time.timeZone = atWidth<std::int16_t>(v); });
                      },
-                 .leaveFn =
-                     [](const TConfigRecord&, int, const QString& t) {
-                         return timeRange(t, kMinTimeZone, kMaxTimeZone, kTimeZoneText);
-                     }},
-    .hour = {.section = "time",
-             .name = "hour",
-             .control = "timeHour",
-             .kind = FieldKind::Number,
-             .maxLength = kTwoDigits,
-             .showFn = [](const TConfigRecord& r, int) { return decimalText(r.time.hour); },
-             .changeFn =
-                 [](TConfigRecord& r, int, const QString& t) {
-                     return storeQuietly(t, [&r](std::int32_t v) { r.time.hour = atWidth<std::uint16_t>(v); });
-                 },
-             .leaveFn = [](const TConfigRecord&, int,
-                           const QString& t) { return timeRange(t, 0, kMaxHour, kHourText); },
-             .enabledFn = manualTimeEnabled,
-             .greyedBy = "time.timeEnable"},
-    .minute = {.section = "time",
-               .name = "minute",
-               .control = "timeMinute",
-               .kind = FieldKind::Number,
-               .filter = KeyFilter::Digits,
-               .showFn = [](const TConfigRecord& r, int) { return decimalText(r.time.minute); },
-               .changeFn =
-                   [](TConfigRecord& r, int, const QString& t) {
-                       return storeQuietly(t, [&r](std::int32_t v) { r.time.minute = atWidth<std::uint16_t>(v); });
-                   },
-               .leaveFn = [](const TConfigRecord&, int,
-                             const QString& t) { return timeRange(t, 0, kMaxMinute, kMinuteText); },
-               .enabledFn = manualTimeEnabled,
-               .greyedBy = "time.timeEnable"},
+                 .leaveFn = [](const TConfigRecord&, int,
+                               const QString& t) { return timeRange(t, kMinTimeZone, kMaxTimeZone, kTimeZoneText); }},
+    .hour = {
+        .section = "time",
+        .name = "hour",
+        .control = "timeHour",
+        .kind = FieldKind::Number,
+        .maxLength = kTwoDigits,
+        .showFn = [](const TConfigRecord& r, int) { return decimalText(r.time.hour); },
+        .changeFn =
+            [](TConfigRecord& r, int, const QString& t) {
+                return storeQuietly(t, [&r](std::int32_t v) { r.time.hour = atWidth<std::uint16_t>(v); });
+            },
+        .leaveFn = [](const TConfigRecord&, int, const QString& t) { return timeRange(t, 0, kMaxHour, kHourText); },
+        .enabledFn = manualTimeEnabled,
+        .greyedBy = "time.timeEnable"},
+    .minute = {
+        .section = "time",
+        .name = "minute",
+        .control = "timeMinute",
+        .kind = FieldKind::Number,
+        .filter = KeyFilter::Digits,
+        .showFn = [](const TConfigRecord& r, int) { return decimalText(r.time.minute); },
+        .changeFn =
+            [](TConfigRecord& r, int, const QString& t) {
+                return storeQuietly(t, [&r](std::int32_t v) { r.time.minute = atWidth<std::uint16_t>(v); });
+            },
+        .leaveFn = [](const TConfigRecord&, int, const QString& t) { return timeRange(t, 0, kMaxMinute, kMinuteText); },
+        .enabledFn = manualTimeEnabled,
+        .greyedBy = "time.timeEnable"},
     .day = {.section = "time",
             .name = "day",
             .control = "timeDay",
@@ -200,21 +196,21 @@ const TimePageFields kTimeFields{
             .leaveFn = [](const TConfigRecord&, int, const QString& t) { return timeRange(t, 1, kMaxDay, kDayText); },
             .enabledFn = manualTimeEnabled,
             .greyedBy = "time.timeEnable"},
-    .month = {.section = "time",
-              .name = "month",
-              .control = "timeMonth",
-              .kind = FieldKind::Number,
-              .maxLength = kTwoDigits,
-              .filter = KeyFilter::Digits,
-              .showFn = [](const TConfigRecord& r, int) { return decimalText(r.time.month); },
-              .changeFn =
-                  [](TConfigRecord& r, int, const QString& t) {
-                      return storeQuietly(t, [&r](std::int32_t v) { r.time.month = atWidth<std::uint16_t>(v); });
-                  },
-              .leaveFn = [](const TConfigRecord&, int,
-                            const QString& t) { return timeRange(t, 1, kMaxMonth, kMonthText); },
-              .enabledFn = manualTimeEnabled,
-              .greyedBy = "time.timeEnable"},
+    .month = {
+        .section = "time",
+        .name = "month",
+        .control = "timeMonth",
+        .kind = FieldKind::Number,
+        .maxLength = kTwoDigits,
+        .filter = KeyFilter::Digits,
+        .showFn = [](const TConfigRecord& r, int) { return decimalText(r.time.month); },
+        .changeFn =
+            [](TConfigRecord& r, int, const QString& t) {
+                return storeQuietly(t, [&r](std::int32_t v) { r.time.month = atWidth<std::uint16_t>(v); });
+            },
+        .leaveFn = [](const TConfigRecord&, int, const QString& t) { return timeRange(t, 1, kMaxMonth, kMonthText); },
+        .enabledFn = manualTimeEnabled,
+        .greyedBy = "time.timeEnable"},
     .year = {.section = "time",
              .name = "year",
              .control = "timeYear",
@@ -326,16 +322,16 @@ const TimedEventsPageFields kEventFields{
                .name = "byte21",
                .kind = FieldKind::Number,
                .showFn = [](const TConfigRecord& r, int i) { return decimalText(r.events[i].byte21); }},
-    .minute = {.section = "events",
-               .name = "minute",
-               .control = "timedEventTime",
-               .kind = FieldKind::Number,
-               .maxLength = kTwoDigits,
-               .filter = KeyFilter::Digits,
-               .showFn = [](const TConfigRecord& r, int i) { return decimalText(r.events[i].minute); },
-               .changeFn = [](TConfigRecord& r, int i,
-                              const QString& t) { return storeTimePart(r.events[i], t, false); },
-               .leaveFn = [](const TConfigRecord& r, int i, const QString&) { return eventTimeCheck(r.events[i]); }},
+    .minute = {
+        .section = "events",
+        .name = "minute",
+        .control = "timedEventTime",
+        .kind = FieldKind::Number,
+        .maxLength = kTwoDigits,
+        .filter = KeyFilter::Digits,
+        .showFn = [](const TConfigRecord& r, int i) { return decimalText(r.events[i].minute); },
+        .changeFn = [](TConfigRecord& r, int i, const QString& t) { return storeTimePart(r.events[i], t, false); },
+        .leaveFn = [](const TConfigRecord& r, int i, const QString&) { return eventTimeCheck(r.events[i]); }},
     .hour = {.section = "events",
              .name = "hour",
              .control = "timedEventTime",
@@ -397,41 +393,39 @@ const TimedEventsPageFields kEventFields{
                .showFn = [](const TConfigRecord& r, int i) { return choiceText(kRepeatChoices, r.events[i].repeat); },
                .changeFn =
                    [](TConfigRecord& r, int i, const QString& t) {
-                       return storeChoice(kRepeatChoices, t, [&r, i](std::int64_t v) {
-                           r.events[i].repeat = atWidth<std::uint8_t>(v);
-                       });
+                       return storeChoice(kRepeatChoices, t,
+                                          [&r, i](std::int64_t v) { r.events[i].repeat = atWidth<std::uint8_t>(v); });
                    },
                .mark = MarkRule::Later},
-    .action = {.section = "events",
-               .name = "action",
-               .control = "timedEventAction",
-               .kind = FieldKind::Choice,
-               .choices = kEventActionChoices,
-               .showFn = [](const TConfigRecord& r,
-                            int i) { return choiceText(kEventActionChoices, r.events[i].action); },
-               .changeFn =
-                   [](TConfigRecord& r, int i, const QString& t) {
-                       return storeChoice(kEventActionChoices, t, [&r, i](std::int64_t v) {
-                           r.events[i].action = atWidth<std::uint8_t>(v);
-                       });
-                   },
-               .mark = MarkRule::Later},
-    .applyTo = {.section = "events",
-                .name = "applyTo",
-                .control = "timedEventControl",
-                .kind = FieldKind::Choice,
-                .showFn = [](const TConfigRecord& r, int i) { return targetText(r, r.events[i].applyTo); },
-                .changeFn =
-                    [](TConfigRecord& r, int i, const QString& t) {
-                        const Converted<int> c = convertTarget(r, t);
-                        if (c.value)
-                            r.events[i].applyTo = static_cast<std::uint8_t>(*c.value);
-                        return c.refusal;
-                    },
-                .mark = MarkRule::Later,
-                .itemsFn = [](const TConfigRecord& r) { return targetList(r).texts; },
-                .positionFn = [](const TConfigRecord& r,
-                                 int i) { return targetList(r).positionOf(r.events[i].applyTo); }},
+    .action = {
+        .section = "events",
+        .name = "action",
+        .control = "timedEventAction",
+        .kind = FieldKind::Choice,
+        .choices = kEventActionChoices,
+        .showFn = [](const TConfigRecord& r, int i) { return choiceText(kEventActionChoices, r.events[i].action); },
+        .changeFn =
+            [](TConfigRecord& r, int i, const QString& t) {
+                return storeChoice(kEventActionChoices, t,
+                                   [&r, i](std::int64_t v) { r.events[i].action = atWidth<std::uint8_t>(v); });
+            },
+        .mark = MarkRule::Later},
+    .applyTo = {
+        .section = "events",
+        .name = "applyTo",
+        .control = "timedEventControl",
+        .kind = FieldKind::Choice,
+        .showFn = [](const TConfigRecord& r, int i) { return targetText(r, r.events[i].applyTo); },
+        .changeFn =
+            [](TConfigRecord& r, int i, const QString& t) {
+                const Converted<int> c = convertTarget(r, t);
+                if (c.value)
+                    r.events[i].applyTo = static_cast<std::uint8_t>(*c.value);
+                return c.refusal;
+            },
+        .mark = MarkRule::Later,
+        .itemsFn = [](const TConfigRecord& r) { return targetList(r).texts; },
+        .positionFn = [](const TConfigRecord& r, int i) { return targetList(r).positionOf(r.events[i].applyTo); }},
 };
 
 SelectorItems eventSelectItems(const TConfigRecord& rec)
@@ -441,7 +435,7 @@ SelectorItems eventSelectItems(const TConfigRecord& rec)
         if (eventInUse(rec, slot))
             names.append({slot, fieldText(rec.events[slot].name)});
     const int n = static_cast<int>(names.size());
-    return selectorItems(names, kEventSeparator, kAddEvent, n < kTimedEvents, kDeleteEvent, n > 0);
+    return selectorItems(names, kEventSeparator, kAddEvent, n<kTimedEvents, kDeleteEvent, n> 0);
 }
 
 QString newEventName(const TConfigRecord& rec)

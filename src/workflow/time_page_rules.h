@@ -120,6 +120,9 @@ Check eventNameClash(const TConfigRecord& rec, int slot, const QString& name);
 
 // ---- The pickers
 
+// timedEventTime's display format.
+inline constexpr char kEventTimeFormat[] = "HH:mm";
+
 // The record keeps an event's year as year - 1900 in one byte: 2009 is 109.
 constexpr std::uint8_t eventYearByte(int fullYear)
 {

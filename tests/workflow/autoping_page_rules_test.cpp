@@ -52,10 +52,14 @@ TEST(AutoPingPageRules, TheRangesAtTheirEdgesAndNoCheckOnLeaving)
         const char* text;
         Check refusal;
     } cases[] = {
-        {&kAutoPingFields.frequency, "-1", kFrequencyRefusal}, {&kAutoPingFields.frequency, "0", {}},
-        {&kAutoPingFields.frequency, "999", {}},               {&kAutoPingFields.frequency, "1000", kFrequencyRefusal},
-        {&kAutoPingFields.failCount, "0", kFailCountRefusal},  {&kAutoPingFields.failCount, "1", {}},
-        {&kAutoPingFields.failCount, "99", {}},                {&kAutoPingFields.failCount, "100", kFailCountRefusal},
+        {&kAutoPingFields.frequency, "-1", kFrequencyRefusal},
+        {&kAutoPingFields.frequency, "0", {}},
+        {&kAutoPingFields.frequency, "999", {}},
+        {&kAutoPingFields.frequency, "1000", kFrequencyRefusal},
+        {&kAutoPingFields.failCount, "0", kFailCountRefusal},
+        {&kAutoPingFields.failCount, "1", {}},
+        {&kAutoPingFields.failCount, "99", {}},
+        {&kAutoPingFields.failCount, "100", kFailCountRefusal},
     };
     for (const auto& c : cases) {
         TConfigRecord rec = testUnit();

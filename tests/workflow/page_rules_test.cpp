@@ -116,24 +116,74 @@ TEST(PageRules, RequireValueAndTheLoadersNumbers)
 }
 
 // The fields each page lets a user change; every other known path is read-only.
-const QSet<QString> kEditable{
-    "device.deviceName",       "device.cycleTime",        "device.delayTime",        "device.countryCode",
-    "device.uploadEnable",     "device.consoleTimeout",   "device.serialBaudRate",   "device.mainAHighAlarm",
-    "device.mainBHighAlarm",   "device.mainALowAlarm",    "device.mainBLowAlarm",    "device.voltageHighAlarm",
-    "device.voltageLowAlarm",  "outlets[i].name",         "outlets[i].initialState", "users[i].name",
-    "users[i].outletMask",     "users[i].groupMask",      "users[i].role",           "users[i].password",
-    "users[i].email",          "users[i].sendMail",       "users[i].pin",            "groups[i].name",
-    "groups[i].outletMask",    "ip.ipMode",               "ip.ipAddress",            "ip.subnetMask",
-    "ip.gateway",              "web.webEnable",           "web.webPort",             "web.webSSL",
-    "telnet.telnetEnable",     "telnet.telnetPort",       "snmp.readCommunity",      "snmp.writeCommunity",
-    "snmp.managers[i].address", "snmp.managers[i].enabled", "email.serverAddress",    "email.userName",
-    "email.password",          "email.emailAddress",      "email.retryDelay",        "email.emailEnabled",
-    "time.timeServer",         "time.timeEnable",         "time.timeZone",           "time.hour",
-    "time.minute",             "time.day",                "time.month",              "time.year",
-    "syslog.syslogServer",     "syslog.syslogEnable",     "events[i].name",          "events[i].minute",
-    "events[i].hour",          "events[i].day",           "events[i].month",         "events[i].year",
-    "events[i].repeat",        "events[i].action",        "events[i].applyTo",       "autoPing[i].address",
-    "autoPing[i].action",      "autoPing[i].frequency",   "autoPing[i].failCount",   "autoPing[i].applyTo"};
+const QSet<QString> kEditable{"device.deviceName",
+                              "device.cycleTime",
+                              "device.delayTime",
+                              "device.countryCode",
+                              "device.uploadEnable",
+                              "device.consoleTimeout",
+                              "device.serialBaudRate",
+                              "device.mainAHighAlarm",
+                              "device.mainBHighAlarm",
+                              "device.mainALowAlarm",
+                              "device.mainBLowAlarm",
+                              "device.voltageHighAlarm",
+                              "device.voltageLowAlarm",
+                              "outlets[i].name",
+                              "outlets[i].initialState",
+                              "users[i].name",
+                              "users[i].outletMask",
+                              "users[i].groupMask",
+                              "users[i].role",
+                              "users[i].password",
+                              "users[i].email",
+                              "users[i].sendMail",
+                              "users[i].pin",
+                              "groups[i].name",
+                              "groups[i].outletMask",
+                              "ip.ipMode",
+                              "ip.ipAddress",
+                              "ip.subnetMask",
+                              "ip.gateway",
+                              "web.webEnable",
+                              "web.webPort",
+                              "web.webSSL",
+                              "telnet.telnetEnable",
+                              "telnet.telnetPort",
+                              "snmp.readCommunity",
+                              "snmp.writeCommunity",
+                              "snmp.managers[i].address",
+                              "snmp.managers[i].enabled",
+                              "email.serverAddress",
+                              "email.userName",
+                              "email.password",
+                              "email.emailAddress",
+                              "email.retryDelay",
+                              "email.emailEnabled",
+                              "time.timeServer",
+                              "time.timeEnable",
+                              "time.timeZone",
+                              "time.hour",
+                              "time.minute",
+                              "time.day",
+                              "time.month",
+                              "time.year",
+                              "syslog.syslogServer",
+                              "syslog.syslogEnable",
+                              "events[i].name",
+                              "events[i].minute",
+                              "events[i].hour",
+                              "events[i].day",
+                              "events[i].month",
+                              "events[i].year",
+                              "events[i].repeat",
+                              "events[i].action",
+                              "events[i].applyTo",
+                              "autoPing[i].address",
+                              "autoPing[i].action",
+                              "autoPing[i].frequency",
+                              "autoPing[i].failCount",
+                              "autoPing[i].applyTo"};
 
 QString withoutIndex(QString path)
 {
@@ -153,8 +203,8 @@ TEST(FieldRegistry, EveryPathOfThePagesIsFoundAndEveryEditableOneIsThere)
             editable.insert(withoutIndex(path));
     }
     EXPECT_EQ(editable, kEditable);
-    EXPECT_EQ(paths.size(), 13 + 8 * 6 + 16 * 9 + 8 * 2 // Device, Outlets, Users, Groups
-                                + 4 + 3 + 2 + 2 + 4 * 2 + 6 // IP Address, Web, Telnet, SNMP and its managers, Email
+    EXPECT_EQ(paths.size(), 13 + 8 * 6 + 16 * 9 + 8 * 2      // Device, Outlets, Users, Groups
+                                + 4 + 3 + 2 + 2 + 4 * 2 + 6  // IP Address, Web, Telnet, SNMP and its managers, Email
                                 + 8 + 2 + 16 * 11 + 16 * 5); // Time, Syslog, Timed Events, AutoPing
     EXPECT_EQ(QSet<QString>(paths.begin(), paths.end()).size(), paths.size()) << "no path twice";
     for (const char* path : {"outlets[7].autoPingCount", "users[15].pin", "groups[7].outletMask", "ip.gateway",
@@ -194,13 +244,34 @@ TEST(FieldRegistry, UnknownPathsAreRefused)
 {
     TConfigRecord rec = testUnit();
     const TConfigRecord before = rec;
-    for (const char* path :
-         {"", "device", "device.", ".cycleTime", "device.nope", "device[0].cycleTime", "outlets.name",
-          "outlets[8].name", "outlets[-1].name", "outlets[].name", "outlets[x].name", "outlets[1]x.name",
-          "users[16].name", "version.userCount", "Device.cycleTime", "device.cycletime", "ip[0].ipAddress",
-         "ip.ipaddress", "snmp.managers.address", "snmp.managers[4].address", "snmp[0].managers[0].address",
-         "managers[0].address", "events[16].name", "events.name", "autoPing[16].address", "autoPing[-1].address",
-         "time.date", "email.retry"}) {
+    for (const char* path : {"",
+                             "device",
+                             "device.",
+                             ".cycleTime",
+                             "device.nope",
+                             "device[0].cycleTime",
+                             "outlets.name",
+                             "outlets[8].name",
+                             "outlets[-1].name",
+                             "outlets[].name",
+                             "outlets[x].name",
+                             "outlets[1]x.name",
+                             "users[16].name",
+                             "version.userCount",
+                             "Device.cycleTime",
+                             "device.cycletime",
+                             "ip[0].ipAddress",
+                             "ip.ipaddress",
+                             "snmp.managers.address",
+                             "snmp.managers[4].address",
+                             "snmp[0].managers[0].address",
+                             "managers[0].address",
+                             "events[16].name",
+                             "events.name",
+                             "autoPing[16].address",
+                             "autoPing[-1].address",
+                             "time.date",
+                             "email.retry"}) {
         const QString p = QString::fromUtf8(path);
         EXPECT_FALSE(fieldRule(p)) << path;
         EXPECT_FALSE(getField(rec, p)) << path;
@@ -402,8 +473,7 @@ TEST(FieldRegistry, SetRefusesWithTheWindowsMessageAndLeavesTheRecordAsItWas)
          Refusal{QStringLiteral("Triplets must be of range 0..255  IPAddressString[10.0.0.256]")}},
         // Timed Events
         {&edited, "events[2].name", "C", Refusal{QStringLiteral("events[2].name is not in use")}},
-        {&edited, "events[0].byte21", "1",
-         Refusal{QStringLiteral("events[0].byte21 is shown but cannot be changed")}},
+        {&edited, "events[0].byte21", "1", Refusal{QStringLiteral("events[0].byte21 is shown but cannot be changed")}},
         {&edited, "events[0].name", "", Refusal{QStringLiteral("Timed Event Name requires a value"), false, true}},
         {&edited, "events[1].name", "A",
          beepStay(QStringLiteral("Timed Event A is already used\nPlease select a different one"))},
@@ -417,7 +487,8 @@ TEST(FieldRegistry, SetRefusesWithTheWindowsMessageAndLeavesTheRecordAsItWas)
         {&edited, "events[0].applyTo", "G - Racks", Refusal{"'G - Racks' is not one of " + targets}},
         {&edited, "events[0].applyTo", "8", Refusal{"'8' is not one of " + targets}},
         // AutoPing
-        {&rec, "autoPing[0].failCount", "0", Refusal{QStringLiteral("Fail Count must be between 1 and 99"), true, false}},
+        {&rec, "autoPing[0].failCount", "0",
+         Refusal{QStringLiteral("Fail Count must be between 1 and 99"), true, false}},
         {&rec, "autoPing[0].frequency", "1a", Refusal{QStringLiteral("autoPing[0].frequency takes only digits")}},
         {&rec, "autoPing[0].applyTo", "-1", Refusal{"'-1' is not one of " + targets}},
         {&rec, "autoPing[0].address", "10.1.1", Refusal{QStringLiteral("Must include exactly 3 dots! [10.1.1]")}},

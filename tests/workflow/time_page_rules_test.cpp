@@ -49,15 +49,19 @@ TEST(TimePageRules, TheLimitsAtTheirEdges)
     const char* month = "Month must be between 1 and 12";
     const char* year = "Yead must be between 2007 and 2048";
     const Case cases[] = {
-        {&t.timeZone, "-13", zone}, {&t.timeZone, "-12", nullptr}, {&t.timeZone, "12", nullptr},
-        {&t.timeZone, "13", zone},  {&t.timeZone, "", zone},       {&t.hour, "0", nullptr},
-        {&t.hour, "23", nullptr},   {&t.hour, "24", hour},         {&t.hour, "-1", hour},
-        {&t.minute, "0", nullptr},  {&t.minute, "59", nullptr},    {&t.minute, "60", minute},
-        {&t.minute, "", minute},    {&t.day, "0", day},            {&t.day, "1", nullptr},
-        {&t.day, "31", nullptr},    {&t.day, "32", day},           {&t.month, "0", month},
-        {&t.month, "1", nullptr},   {&t.month, "12", nullptr},     {&t.month, "13", month},
-        {&t.year, "2006", year},    {&t.year, "2007", nullptr},    {&t.year, "2048", nullptr},
-        {&t.year, "2049", year},    {&t.year, "", year},
+        {&t.timeZone, "-13", zone},   {&t.timeZone, "-12", nullptr},
+        {&t.timeZone, "12", nullptr}, {&t.timeZone, "13", zone},
+        {&t.timeZone, "", zone},      {&t.hour, "0", nullptr},
+        {&t.hour, "23", nullptr},     {&t.hour, "24", hour},
+        {&t.hour, "-1", hour},        {&t.minute, "0", nullptr},
+        {&t.minute, "59", nullptr},   {&t.minute, "60", minute},
+        {&t.minute, "", minute},      {&t.day, "0", day},
+        {&t.day, "1", nullptr},       {&t.day, "31", nullptr},
+        {&t.day, "32", day},          {&t.month, "0", month},
+        {&t.month, "1", nullptr},     {&t.month, "12", nullptr},
+        {&t.month, "13", month},      {&t.year, "2006", year},
+        {&t.year, "2007", nullptr},   {&t.year, "2048", nullptr},
+        {&t.year, "2049", year},      {&t.year, "", year},
     };
     for (const Case& c : cases) {
         TConfigRecord rec = testUnit();
@@ -102,7 +106,7 @@ TEST(TimePageRules, TheControlsLimitsAndFilters)
         int maxLength;
         KeyFilter filter;
     } cases[] = {
-        {&t.timeZone, "timeZone", 3, KeyFilter::None}, {&t.hour, "timeHour", 2, KeyFilter::None},
+        {&t.timeZone, "timeZone", 3, KeyFilter::None},   {&t.hour, "timeHour", 2, KeyFilter::None},
         {&t.minute, "timeMinute", 0, KeyFilter::Digits}, {&t.day, "timeDay", 2, KeyFilter::None},
         {&t.month, "timeMonth", 2, KeyFilter::Digits},   {&t.year, "timeYear", 4, KeyFilter::None},
     };
@@ -303,7 +307,8 @@ TEST(TimedEventsPageRules, RenamingFollowsTheTypingAndNamesMustBeGivenAndUnique)
     EXPECT_EQ(eventSelectItems(rec).texts, (QStringList{"Morning", "--", "Add Event", "Delete Event"}))
         << "while the name is empty the slot is free and its name leaves the list";
     EXPECT_EQ(typeAndLeave(f, rec, QStringLiteral("Morning "), 1), Check{}) << "names are compared exactly";
-    EXPECT_EQ(eventNameClash(withEvents({"A"}), 0, QStringLiteral("A")), Check{}) << "an event never clashes with itself";
+    EXPECT_EQ(eventNameClash(withEvents({"A"}), 0, QStringLiteral("A")), Check{})
+        << "an event never clashes with itself";
 }
 
 TEST(TimedEventsPageRules, TheDatePickerStoresTheYearFrom1900)
@@ -359,7 +364,8 @@ TEST(TimedEventsPageRules, StoredDatesAndTimesThatAreNoneAreRefusedWhenShown)
         e.month = static_cast<std::uint8_t>(d.month);
         e.year = static_cast<std::uint8_t>(d.yearByte);
         const EventDate shown = shownEventDate(rec, 0, today);
-        EXPECT_EQ(shown.refusal, (Refusal{QStringLiteral("Invalid argument to date encode")})) << d.day << "." << d.month;
+        EXPECT_EQ(shown.refusal, (Refusal{QStringLiteral("Invalid argument to date encode")}))
+            << d.day << "." << d.month;
         EXPECT_FALSE(shown.date.isValid());
     }
     e.day = 29;
@@ -371,7 +377,8 @@ TEST(TimedEventsPageRules, StoredDatesAndTimesThatAreNoneAreRefusedWhenShown)
         int hour;
         int minute;
         const char* message;
-    } badTimes[] = {{24, 0, "'24:0' is not a valid time"}, {25, 7, "'25:7' is not a valid time"},
+    } badTimes[] = {{24, 0, "'24:0' is not a valid time"},
+                    {25, 7, "'25:7' is not a valid time"},
                     {12, 60, "'12:60' is not a valid time"}};
     for (const auto& t : badTimes) {
         e.hour = static_cast<std::uint8_t>(t.hour);
