@@ -31,25 +31,6 @@ constexpr float kMaxHighVoltage = 150.0f;
 constexpr float kMinLowVoltage = 90.0f;
 constexpr float kMaxLowVoltage = 105.0f;
 
-Refusal beepAndStay(const QString& message)
-{
-    return Refusal{message, true, true};
-}
-
-// The text converted again on leaving: empty or outside low..high is refused with refusal; a text that is no
-// number gives the conversion's own refusal.
-Check textInRange(const QString& text, int low, int high, const Refusal& refusal)
-{
-    if (text.isEmpty())
-        return refusal;
-    const Converted<std::int32_t> c = convertInteger(text);
-    if (c.refusal)
-        return c.refusal;
-    if (*c.value < low || *c.value > high)
-        return refusal;
-    return {};
-}
-
 // The stored value, not the text, decides a float field; the text only has to be there. A value that is no
 // number (NaN from a file) fails both comparisons and is refused.
 Check storedInRange(const QString& text, float stored, float low, float high, const Refusal& refusal)

@@ -1,5 +1,8 @@
 #include "workflow/element_edits.h"
 
+#include "model/factory_defaults.h"
+#include "workflow/time_page_rules.h"
+
 namespace relvo {
 
 namespace {
@@ -11,9 +14,23 @@ Check removeGroup(TConfigRecord& rec, int slot)
     return {};
 }
 
+// A new event starts at the moment it is added, as on the page.
+AddResult addEventNow(TConfigRecord& rec)
+{
+    return addEvent(rec, localClockNow());
+}
+
+Check removeEvent(TConfigRecord& rec, int slot)
+{
+    if (!deleteEvent(rec, slot))
+        return notInUseRefusal(elementPath("events", slot));
+    return {};
+}
+
 const ElementEdit kElementEdits[] = {
     {"users", addUser, deleteUser},
     {"groups", addGroup, removeGroup},
+    {"events", addEventNow, removeEvent},
 };
 
 QString latin1(std::string_view text)

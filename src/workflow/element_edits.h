@@ -1,6 +1,7 @@
 #pragma once
-// Adding and deleting the elements a page adds and deletes (users, groups), found by the section name their paths
-// start with: relvoctl edits a file through the same functions the pages' "Add ..." and "Delete ..." entries call.
+// Adding and deleting the elements a page adds and deletes (users, groups, timed events), found by the section name
+// their paths start with: relvoctl edits a file through the same functions the pages' "Add ..." and "Delete ..."
+// entries call.
 
 #include "workflow/page_rules.h"
 #include "workflow/users_page_rules.h"
@@ -24,7 +25,7 @@ struct ElementEdit {
 
 // Every section whose elements are added and deleted, in page order.
 std::span<const ElementEdit> elementEdits();
-// "users[N]", "groups[N]": how a command line names the elements that can be deleted.
+// "users[N]", "groups[N]", "events[N]": how a command line names the elements that can be deleted.
 QStringList elementPathForms();
 
 // An element named by its path ("users[2]").

@@ -1,12 +1,18 @@
 #include "workflow/page_rules.h"
 
+#include "components/ipedit/ip_addr_utils.h"
+#include "workflow/autoping_page_rules.h"
 #include "workflow/device_page_rules.h"
+#include "workflow/network_page_rules.h"
+#include "workflow/time_page_rules.h"
 #include "workflow/users_page_rules.h"
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace relvo {
 
@@ -21,6 +27,7 @@ const QString kNoSuchFieldText = QStringLiteral("%1 is not a setting of the page
 const QString kReadOnlyText = QStringLiteral("%1 is shown but cannot be changed");
 const QString kNotInUseText = QStringLiteral("%1 is not in use");
 const QString kNotShownText = QStringLiteral("%1 is not used on this unit");
+const QString kGreyedText = QStringLiteral("%1 cannot be changed while %2 is %3");
 const QString kTooLongText = QStringLiteral("%1 takes at most %2 characters");
 const QString kFilterText = QStringLiteral("%1 takes only %2");
 const QString kDigitsName = QStringLiteral("digits");
@@ -79,6 +86,16 @@ const PageSection kPageSections[] = {
     {"outlets", kOutletCount, outletsPageFields, nullptr},
     {"users", kUserSlots, usersPageFields, [](const TConfigRecord& r, int i) { return i < usersInUse(r); }},
     {"groups", kGroupSlots, groupsPageFields, [](const TConfigRecord& r, int i) { return i < groupsInUse(r); }},
+    {"ip", 1, ipPageFields, nullptr},
+    {"web", 1, webPageFields, nullptr},
+    {"telnet", 1, telnetPageFields, nullptr},
+    {"snmp", 1, snmpPageFields, nullptr},
+    {"snmp.managers", kSnmpManagers, snmpManagerFields, nullptr},
+    {"email", 1, emailPageFields, nullptr},
+    {"time", 1, timePageFields, nullptr},
+    {"syslog", 1, syslogPageFields, nullptr},
+    {"events", kTimedEvents, timedEventsPageFields, eventInUse},
+    {"autoPing", kAutoPingEntries, autoPingPageFields, nullptr},
 };
 
 const PageSection* pageSection(std::string_view prefix)
@@ -152,6 +169,23 @@ Check requireValue(const QString& label, const QString& text)
     return Refusal{kRequiresValueText.arg(label), false, true};
 }
 
+Refusal beepAndStay(const QString& message)
+{
+    return Refusal{message, true, true};
+}
+
+Check textInRange(const QString& text, int low, int high, const Refusal& refusal)
+{
+    if (text.isEmpty())
+        return refusal;
+    const Converted<std::int32_t> c = convertInteger(text);
+    if (c.refusal)
+        return c.refusal;
+    if (*c.value < low || *c.value > high)
+        return refusal;
+    return {};
+}
+
 QString decimalText(std::int64_t value)
 {
     return QString::number(value);
@@ -208,7 +242,12 @@ Refusal notAChoiceRefusal(std::span<const Choice> choices, const QString& text)
     QStringList texts;
     for (const Choice& c : choices)
         texts.append(latin1(c.text));
-    return Refusal{kNotAChoiceText.arg(text, texts.join(QStringLiteral(", ")))};
+    return notAChoiceRefusal(texts, text);
+}
+
+Refusal notAChoiceRefusal(const QStringList& items, const QString& text)
+{
+    return Refusal{kNotAChoiceText.arg(text, items.join(QStringLiteral(", ")))};
 }
 
 QString choiceText(std::span<const Choice> choices, std::int64_t value)
@@ -216,6 +255,27 @@ QString choiceText(std::span<const Choice> choices, std::int64_t value)
     for (const Choice& c : choices)
         if (c.value == value)
             return latin1(c.text);
+    return {};
+}
+
+std::optional<QString> addressProblem(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    try {
+        ValidateIPString(text.toStdString());
+    } catch (const IpAddressAssertion& e) {
+        return QString::fromStdString(e.message());
+    } catch (const IpAddressError& e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
+}
+
+Check addressCheck(const QString& text)
+{
+    if (const std::optional<QString> problem = addressProblem(text))
+        return Refusal{*problem};
     return {};
 }
 
@@ -239,13 +299,56 @@ QStringList FieldSpec::choiceTexts() const
     return texts;
 }
 
+QStringList FieldSpec::choiceTexts(const TConfigRecord& rec) const
+{
+    return itemsFn ? itemsFn(rec) : choiceTexts();
+}
+
 int FieldSpec::choicePosition(const TConfigRecord& rec, int element) const
 {
+    if (positionFn)
+        return positionFn(rec, element);
     const QString shown = show(rec, element);
     for (std::size_t i = 0; i < choices.size(); ++i)
         if (sameName(shown, choices[i].text))
             return static_cast<int>(i);
     return -1;
+}
+
+std::optional<int> chosenElement(int position, int count)
+{
+    if (position < 0 || position >= count)
+        return {};
+    return position;
+}
+
+int SelectorItems::positionOf(int slot) const
+{
+    for (int p = 0; p < entries.size(); ++p)
+        if (entries[p].kind == EntryKind::Name && entries[p].slot == slot)
+            return p;
+    return -1;
+}
+
+SelectorItems selectorItems(const QList<SlotName>& names, const QString& separator, const QString& add, bool offerAdd,
+                            const QString& remove, bool offerDelete)
+{
+    SelectorItems items;
+    for (const SlotName& n : names) {
+        items.texts.append(n.name);
+        items.entries.append({EntryKind::Name, n.slot});
+    }
+    items.texts.append(separator);
+    items.entries.append({EntryKind::Separator});
+    if (offerAdd) {
+        items.texts.append(add);
+        items.entries.append({EntryKind::Add});
+    }
+    if (offerDelete) {
+        items.texts.append(remove);
+        items.entries.append({EntryKind::Delete});
+    }
+    return items;
 }
 
 std::optional<FieldRef> fieldRule(QStringView path)
@@ -321,6 +424,10 @@ Check setField(TConfigRecord& rec, QStringView path, const QString& text)
         return notInUseRefusal(named);
     if (!spec.shown(rec))
         return Refusal{kNotShownText.arg(named)};
+    if (!spec.enabled(rec)) {
+        const QString by = latin1(spec.greyedBy);
+        return Refusal{kGreyedText.arg(named, by, getField(rec, by).value_or(QString()))};
+    }
     if (spec.maxLength > 0 && text.size() > spec.maxLength)
         return Refusal{kTooLongText.arg(named).arg(spec.maxLength)};
     if (!textAccepted(spec.filter, text))
@@ -343,13 +450,18 @@ QList<FieldProblem> checkRecord(const TConfigRecord& rec)
 {
     QList<FieldProblem> problems;
     for (const PageSection& s : kPageSections)
-        for (int element = 0; element < s.elements; ++element)
+        for (int element = 0; element < s.elements; ++element) {
+            std::vector<std::string_view> reported; // controls of this element already named in a problem
             for (const FieldSpec* spec : s.fields()) {
-                if (!elementInUse(rec, spec->section, element) || !spec->shown(rec))
+                if (!elementInUse(rec, spec->section, element) || !spec->shown(rec) || !spec->enabled(rec) ||
+                    (!spec->control.empty() && std::ranges::find(reported, spec->control) != reported.end()))
                     continue;
-                if (Check refused = spec->leave(rec, element, spec->show(rec, element)))
+                if (Check refused = spec->leave(rec, element, spec->show(rec, element))) {
                     problems.append({fieldPath(*spec, element), *refused});
+                    reported.push_back(spec->control);
+                }
             }
+        }
     return problems;
 }
 

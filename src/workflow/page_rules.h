@@ -5,6 +5,7 @@
 // the registry at the end finds any of them by its path in the JSON view ("outlets[2].name").
 
 #include "model/config_record.h"
+#include "storage/field_text.h"
 
 #include <QList>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <QStringView>
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -76,6 +78,12 @@ template <typename Store> Check storeFloat(const QString& text, Store store)
 // An empty field refused on leaving: label + " requires a value", no beep, focus back.
 Check requireValue(const QString& label, const QString& text);
 
+// The refusal of a range check: a beep, the message, the focus back to the field.
+Refusal beepAndStay(const QString& message);
+// The text converted again on leaving: empty or outside low..high is refused with refusal; a text that is no
+// number gives the conversion's own refusal.
+Check textInRange(const QString& text, int low, int high, const Refusal& refusal);
+
 // The texts the loaders show: whole numbers in decimal, currents "%3.1f", voltages "%3.0f" (so 90 V shows " 90").
 QString decimalText(std::int64_t value);
 QString currentText(float amperes);
@@ -109,6 +117,7 @@ inline constexpr Choice kFlagChoices[] = {{"0", 0}, {"1", 1}};
 std::optional<std::int64_t> choiceValue(std::span<const Choice> choices, const QString& text);
 // "'9601' is not one of 115200, 57600, ...".
 Refusal notAChoiceRefusal(std::span<const Choice> choices, const QString& text);
+Refusal notAChoiceRefusal(const QStringList& items, const QString& text);
 // The text of the choice holding value; empty when none does (the list then shows no selection).
 QString choiceText(std::span<const Choice> choices, std::int64_t value);
 // A change of a list or check box: the chosen item's value handed to store, or the refusal of a text that names
@@ -122,6 +131,25 @@ template <typename Store> Check storeChoice(std::span<const Choice> choices, con
     return {};
 }
 
+// ---- Address fields
+
+// Every address on the pages is a CEditIPAddr, whose text is empty or a dotted address: four decimal octets of 0 to
+// 255 without leading zeros ("192.168.0.254"). Nothing for such a text; else what the address check says about it
+// ("Leading zero not allowed. IPAddressString[10.0.0.01]"). The control cannot produce another text, so on the
+// pages this only ever refuses a text that came from elsewhere (relvoctl, a file, a unit).
+std::optional<QString> addressProblem(const QString& text);
+// The check of an address field: the problem above as an error, no beep, the focus where it goes.
+Check addressCheck(const QString& text);
+// Stores an address field's text into its 16-byte array; a text that is no address is refused and nothing stored.
+template <std::size_t N> Check storeAddress(char (&field)[N], const QString& text)
+{
+    if (Check refused = addressCheck(text))
+        return refused;
+    setFieldText(field, text);
+    return {};
+}
+inline constexpr int kAddressLength = 15; // "255.255.255.255"
+
 enum class FieldKind {
     Text,   // a line edit holding text
     Number, // a line edit holding a number
@@ -130,8 +158,23 @@ enum class FieldKind {
     Mask,   // eight outlets or groups chosen in a selection dialog; the text is the mask in decimal
 };
 
-// One field of a setting page. element is the outlet, user or group slot (0 for single sections). Every function
-// pointer is captureless, so FieldSpecs are constants; use the member functions, which take care of the absent ones.
+// When a page hands a control's text to change().
+enum class StoreWhen {
+    Changing,            // at every change (a key released in an address field, a click, a list choice)
+    Leaving,             // only when the focus leaves the control
+    ChangingAndPageLeft, // at every change, and again when the focus leaves the page (the Email server address)
+};
+
+// What a page does with its tab mark after a stored change.
+enum class MarkRule {
+    Check,  // compares the section with the baseline and marks or unmarks the page (ConfigDocument::pageDiffers)
+    Later,  // nothing: the mark follows at the page's next checked change or at the next tab change
+    Always, // marks the page whether or not the section differs from the baseline (the Time page's enable box)
+};
+
+// One field of a setting page. element is the outlet, user, group, manager, event or AutoPing slot (0 for single
+// sections). Every function pointer is captureless, so FieldSpecs are constants; use the member functions, which
+// take care of the absent ones.
 struct FieldSpec {
     std::string_view section = {}; // the path before the field name, without an index: the section's key in kSections
                                    // and the JSON view (or a part repeated inside one, such as "snmp.managers")
@@ -144,7 +187,15 @@ struct FieldSpec {
     QString (*showFn)(const TConfigRecord&, int element) = nullptr;
     Check (*changeFn)(TConfigRecord&, int element, const QString& text) = nullptr; // none: read-only
     Check (*leaveFn)(const TConfigRecord&, int element, const QString& text) = nullptr;
-    bool (*shownFn)(const TConfigRecord&) = nullptr; // none: shown for every unit
+    bool (*shownFn)(const TConfigRecord&) = nullptr;   // none: shown for every unit
+    bool (*enabledFn)(const TConfigRecord&) = nullptr; // none: never greyed
+    std::string_view greyedBy = {};                    // the path of the setting whose value greys the field
+    StoreWhen storeWhen = StoreWhen::Changing;
+    MarkRule mark = MarkRule::Check;
+    // A list built from the record (the target lists): its items, and the position the stored value shows (-1:
+    // no selection). Lists with fixed items use choices instead.
+    QStringList (*itemsFn)(const TConfigRecord&) = nullptr;
+    int (*positionFn)(const TConfigRecord&, int element) = nullptr;
 
     // record -> text: what the page's control shows (the item text for a list, "1"/"0" for a check box).
     QString show(const TConfigRecord& rec, int element) const { return showFn(rec, element); }
@@ -154,11 +205,55 @@ struct FieldSpec {
     Check leave(const TConfigRecord& rec, int element, const QString& text) const;
     // Whether the page shows the field for this unit (Main B needs two inlets, modem fields a modem).
     bool shown(const TConfigRecord& rec) const { return !shownFn || shownFn(rec); }
+    // Whether the control and its label are enabled; a greyed field keeps its value (DHCP greys the addresses).
+    bool enabled(const TConfigRecord& rec) const { return !enabledFn || enabledFn(rec); }
     bool editable() const { return changeFn != nullptr; }
-    // List items in list order, and the position the list shows for the stored value (-1: no selection).
+    // List items in list order, and the position the list shows for the stored value (-1: no selection). The
+    // first form gives a fixed list's items; the second also those of a list built from the record.
     QStringList choiceTexts() const;
+    QStringList choiceTexts(const TConfigRecord& rec) const;
     int choicePosition(const TConfigRecord& rec, int element) const;
 };
+
+// ---- Selectors
+
+// The element a selector's position stands for: position itself when it is 0..count-1, nothing while the list has
+// no selection (-1). With nothing chosen, the fields that show the element store nothing (SNMP managers, AutoPing).
+std::optional<int> chosenElement(int position, int count);
+
+enum class EntryKind { None, Name, Separator, Add, Delete };
+struct SelectorEntry {
+    EntryKind kind = EntryKind::None;
+    int slot = -1; // for a name: the slot it stands for
+    bool operator==(const SelectorEntry&) const = default;
+};
+
+// A selector's items as built from the record: the names of the slots in use, then the pseudo-entries. The page
+// keeps the items it shows and reads a choice by its position through them, so a user named "Add User" is a user
+// like any other, and a list not rebuilt yet (after Add User) means what it shows.
+struct SelectorItems {
+    QStringList texts;
+    QList<SelectorEntry> entries;
+    // The entry at a list position; kind None outside the list.
+    SelectorEntry at(int position) const { return entries.value(position); }
+    // The position of a slot's name; -1 when it has none.
+    int positionOf(int slot) const;
+};
+
+// A slot taken by an add, or the refusal when every slot is in use.
+struct AddResult {
+    int slot = -1;
+    Check refusal;
+};
+
+// A named slot of a selector.
+struct SlotName {
+    int slot;
+    QString name;
+};
+// The names in the order given, then separator, add when offerAdd, remove when offerDelete.
+SelectorItems selectorItems(const QList<SlotName>& names, const QString& separator, const QString& add, bool offerAdd,
+                            const QString& remove, bool offerDelete);
 
 // ---- The registry: every field of every page by its JSON-view path
 
@@ -180,9 +275,9 @@ bool elementInUse(const TConfigRecord& rec, std::string_view section, int elemen
 // What the page shows for path; nothing for an unknown path.
 std::optional<QString> getField(const TConfigRecord& rec, QStringView path);
 // Typing text into the field named by path and leaving it: refused when the path names no editable field, the
-// element is not in use, the page does not show the field for this unit, the text is longer than the control
-// takes or holds a character its key filter drops, the change refuses it or the check on leaving does. On a
-// refusal the record is as it was before.
+// element is not in use, the page does not show the field for this unit, the field is greyed (by the setting
+// its greyedBy names), the text is longer than the control takes or holds a character its key filter drops, the
+// change refuses it or the check on leaving does. On a refusal the record is as it was before.
 Check setField(TConfigRecord& rec, QStringView path, const QString& text);
 
 // relvoctl's refusal of an element or a field of one that is not in use ("users[3] is not in use").
@@ -194,8 +289,9 @@ struct FieldProblem {
     Refusal refusal;
 };
 // Every page's checks on leaving, run over the whole record with each field's shown text: the values a user could
-// not leave as they are. Fields hidden for the unit and elements not in use are not checked, as the window does
-// not check them.
+// not leave as they are, and those a page could not show (an address that is no address, an event date that is
+// no date). Fields hidden for the unit or greyed, and elements not in use, are not checked, as the window does
+// not check them. A control that edits several fields (an event's date picker) is reported once per element.
 QList<FieldProblem> checkRecord(const TConfigRecord& rec);
 
 } // namespace relvo

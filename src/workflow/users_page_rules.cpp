@@ -78,32 +78,11 @@ template <typename Slot, std::size_t N> void removeSlot(Slot (&table)[N], int co
     zeroFill(table[count - 1]);
 }
 
-SelectorItems selectorItems(const QStringList& names, const QString& separator, const QString& add, bool offerAdd,
-                            const QString& remove, bool offerDelete)
+template <typename Slot, std::size_t N> QList<SlotName> namesInUse(const Slot (&table)[N], int count)
 {
-    SelectorItems items;
-    for (int slot = 0; slot < names.size(); ++slot) {
-        items.texts.append(names[slot]);
-        items.entries.append({EntryKind::Name, slot});
-    }
-    items.texts.append(separator);
-    items.entries.append({EntryKind::Separator});
-    if (offerAdd) {
-        items.texts.append(add);
-        items.entries.append({EntryKind::Add});
-    }
-    if (offerDelete) {
-        items.texts.append(remove);
-        items.entries.append({EntryKind::Delete});
-    }
-    return items;
-}
-
-template <typename Slot, std::size_t N> QStringList namesInUse(const Slot (&table)[N], int count)
-{
-    QStringList names;
+    QList<SlotName> names;
     for (int j = 0; j < count; ++j)
-        names.append(fieldText(table[j].name));
+        names.append({j, fieldText(table[j].name)});
     return names;
 }
 
@@ -271,14 +250,6 @@ std::span<const FieldSpec* const> groupsPageFields()
 {
     static const FieldSpec* const fields[] = {&kGroupFields.name, &kGroupFields.outletMask};
     return fields;
-}
-
-int SelectorItems::positionOf(int slot) const
-{
-    for (int p = 0; p < entries.size(); ++p)
-        if (entries[p].kind == EntryKind::Name && entries[p].slot == slot)
-            return p;
-    return -1;
 }
 
 SelectorItems userSelectItems(const TConfigRecord& rec)

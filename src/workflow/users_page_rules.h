@@ -50,25 +50,6 @@ bool pinShown(const TConfigRecord& rec);
 
 // ---- Selectors
 
-enum class EntryKind { None, Name, Separator, Add, Delete };
-struct SelectorEntry {
-    EntryKind kind = EntryKind::None;
-    int slot = -1; // for a name: the slot it stands for
-    bool operator==(const SelectorEntry&) const = default;
-};
-
-// A selector's items as built from the record: the names of the slots in use, then the pseudo-entries. The page
-// keeps the items it shows and reads a choice by its position through them, so a user named "Add User" is a user
-// like any other, and a list not rebuilt yet (after Add User) means what it shows.
-struct SelectorItems {
-    QStringList texts;
-    QList<SelectorEntry> entries;
-    // The entry at a list position; kind None outside the list.
-    SelectorEntry at(int position) const { return entries.value(position); }
-    // The position of a slot's name; -1 when it has none.
-    int positionOf(int slot) const;
-};
-
 // userSelect: the names, "-", "Add User" while fewer than 16 users, "Delete User".
 SelectorItems userSelectItems(const TConfigRecord& rec);
 // groupSelect: the names, "--", "Add Group" while fewer than 8 groups, "Delete Group" while there is one.
@@ -78,12 +59,6 @@ SelectorItems groupSelectItems(const TConfigRecord& rec);
 Refusal invalidSelectionRefusal();
 
 // ---- Adding and deleting
-
-// A slot taken by an add, or the refusal when every slot is in use.
-struct AddResult {
-    int slot = -1;
-    Check refusal;
-};
 
 // "NewUser" and the user count after the add; with "(1)" appended when a user in use already has that name.
 QString newUserName(const TConfigRecord& rec);

@@ -12,6 +12,7 @@
 #include "support/temp_dir.h"
 #include "workflow/element_edits.h"
 #include "workflow/page_rules.h"
+#include "workflow/time_page_rules.h"
 #include "workflow/users_page_rules.h"
 
 #include <QDateTime>
@@ -46,18 +47,18 @@ QString latin1(std::string_view text)
 
 // Texts a field could be given, most likely first, from its kind, its list, its control's length and key filter;
 // the rules decide which of them they accept. serial makes texts unique, since names must be.
-QStringList candidateTexts(const FieldSpec& spec, const QString& current, int serial)
+QStringList candidateTexts(const FieldSpec& spec, const TConfigRecord& rec, const QString& current, int serial)
 {
     QStringList texts;
     switch (spec.kind) {
     case FieldKind::Choice:
     case FieldKind::Flag:
-        return spec.choiceTexts();
+        return spec.choiceTexts(rec);
     case FieldKind::Mask:
         texts = {QString::number(current.toInt() ^ 0x81), QStringLiteral("255"), QStringLiteral("0")};
         break;
     case FieldKind::Number:
-        for (const int n : {1, 2, 5, 7, 9, 10, 30, 60, 99, 100, 120, 135, 140, 150, 1000, 3600})
+        for (const int n : {1, 2, 5, 7, 9, 10, 30, 60, 99, 100, 120, 135, 140, 150, 1000, 2030, 3600})
             texts.append(QString::number(n));
         if (spec.filter != KeyFilter::Digits)
             texts = QStringList{QStringLiteral("1.5"), QStringLiteral("12.5"), QStringLiteral("95")} + texts;
@@ -75,11 +76,20 @@ QStringList candidateTexts(const FieldSpec& spec, const QString& current, int se
     return fitting;
 }
 
-// Whether a difference of the JSON view lies in the field at path (or inside it, for an array field).
+// Whether a difference of the JSON view lies in the field at path (or inside it, for an array field), or in the
+// field a change of path also sets (turning SSL on or off sets the web port).
 bool within(const QString& differencePath, const QString& path)
 {
+    if (path == u"web.webSSL" && differencePath == u"web.webPort")
+        return true;
     return differencePath == path || differencePath.startsWith(path + QLatin1Char('[')) ||
            differencePath.startsWith(path + QLatin1Char('.'));
+}
+
+// The number the JSON view holds for a number typed into path: the record keeps an event's year from 1900.
+double storedNumber(const QString& path, double typed)
+{
+    return path.startsWith(u"events[") && path.endsWith(u".year") ? typed - 1900 : typed;
 }
 
 class EditCommandsTest : public test::TempDirTest {
@@ -204,9 +214,22 @@ TEST_F(EditCommandsTest, SetThenGetGivesBackEveryEditableFieldOfEveryPage)
                 continue;
             SCOPED_TRACE(p.toStdString());
             const FieldRef ref = *fieldRule(p);
-            const TConfigRecord before = recordOf(file);
+            TConfigRecord before = recordOf(file);
             if (!elementInUse(before, ref.spec->section, ref.element) || !ref.spec->shown(before))
                 continue;
+            if (!ref.spec->enabled(before)) {
+                // A greyed field is set after the setting that greys it takes an item that enables it.
+                const QString by = latin1(ref.spec->greyedBy);
+                for (const QString& item : fieldRule(by)->spec->choiceTexts(before)) {
+                    TConfigRecord probe = before;
+                    if (!setField(probe, by, item) && ref.spec->enabled(probe)) {
+                        ASSERT_EQ(run({"set", file, by + u'=' + item}).status, kExitOk);
+                        break;
+                    }
+                }
+                before = recordOf(file);
+                ASSERT_TRUE(ref.spec->enabled(before));
+            }
             const CommandRun got = run({"get", file, p});
             ASSERT_EQ(got.status, kExitOk) << got.err.toStdString();
             const QString current = got.out.chopped(1);
@@ -215,7 +238,7 @@ TEST_F(EditCommandsTest, SetThenGetGivesBackEveryEditableFieldOfEveryPage)
             bool accepted = false;
             TConfigRecord old = before;
             QJsonObject oldView = configToJson(before);
-            for (const QString& text : candidateTexts(*ref.spec, current, ++serial)) {
+            for (const QString& text : candidateTexts(*ref.spec, before, current, ++serial)) {
                 const CommandRun set = run({"set", file, p + u'=' + text});
                 if (set.status != kExitOk) {
                     EXPECT_FALSE(everyItem)
@@ -231,7 +254,7 @@ TEST_F(EditCommandsTest, SetThenGetGivesBackEveryEditableFieldOfEveryPage)
                 const QJsonValue stored = *jsonViewValue(view, p);
                 if (ref.spec->kind == FieldKind::Number || ref.spec->kind == FieldKind::Mask) {
                     EXPECT_EQ(shown.trimmed().toDouble(), text.toDouble()) << shown.toStdString();
-                    EXPECT_EQ(stored.toDouble(), text.toDouble());
+                    EXPECT_EQ(stored.toDouble(), storedNumber(p, text.toDouble()));
                 } else if (everyItem) {
                     EXPECT_EQ(shown, text);
                     for (const Choice& c : ref.spec->choices) {
@@ -421,10 +444,35 @@ TEST_F(EditCommandsTest, CheckReportsOneBadValuePerPageAndNothingOnACleanFile)
         {"users[1].pin", "12", "The Pin Number must be between 4 and 10 characters"},
         {"groups[0].name", "", "Group Name requires a value"},
     };
+    // Values no change can give (the address control gives only addresses, the date picker only dates), put into
+    // the record as a file or a unit could bring them.
+    const struct {
+        const char* path;
+        const char* message;
+        void (*bring)(TConfigRecord&);
+    } brought[] = {
+        {"ip.gateway", "Leading zero not allowed. IPAddressString[10.0.0.01]",
+         [](TConfigRecord& r) { setText(r.ip.gateway, "10.0.0.01"); }},
+        {"snmp.managers[1].address", "Must include exactly 3 dots! [1.2.3]",
+         [](TConfigRecord& r) { setText(r.snmp.managers[1].address, "1.2.3"); }},
+        {"email.serverAddress", "Must include exactly 3 dots! [mail]",
+         [](TConfigRecord& r) { setText(r.email.serverAddress, "mail"); }},
+        {"syslog.syslogServer", "Triplets must be of range 0..255  IPAddressString[10.0.0.256]",
+         [](TConfigRecord& r) { setText(r.syslog.syslogServer, "10.0.0.256"); }},
+        {"events[0].day", "Invalid argument to date encode",
+         [](TConfigRecord& r) {
+             r.events[0].day = 31;
+             r.events[0].month = 2;
+         }},
+        {"autoPing[4].address", "IP Address contains illegal symbols. IPAddressString[1.2.3.a]",
+         [](TConfigRecord& r) { setText(r.autoPing[4].address, "1.2.3.a"); }},
+    };
     TConfigRecord rec = newConfiguration(kTwoInletsModem, kClock);
     ASSERT_FALSE(addUser(rec).refusal);
     setText(rec.users[1].password, "pw");
     ASSERT_FALSE(addGroup(rec).refusal);
+    ASSERT_FALSE(addEvent(rec, kClock).refusal);
+    rec.ip.ipMode = kIpModeStatic; // DHCP greys the addresses, and greyed fields are not checked
     ASSERT_TRUE(checkRecord(rec).isEmpty());
 
     QMap<QString, QString> expected; // path -> message
@@ -434,6 +482,11 @@ TEST_F(EditCommandsTest, CheckReportsOneBadValuePerPageAndNothingOnACleanFile)
         ASSERT_EQ(ref.spec->change(rec, ref.element, QString::fromLatin1(k.text)), Check{}) << k.path;
         expected.insert(QString::fromLatin1(k.path), QString::fromLatin1(k.message));
         sections.insert(latin1(ref.spec->section));
+    }
+    for (const auto& b : brought) {
+        b.bring(rec);
+        expected.insert(QString::fromLatin1(b.path), QString::fromLatin1(b.message));
+        sections.insert(latin1(fieldRule(QString::fromLatin1(b.path))->spec->section));
     }
     for (const QString& p : fieldPaths()) {
         const FieldRef ref = *fieldRule(p);

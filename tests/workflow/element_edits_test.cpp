@@ -1,4 +1,4 @@
-// Adding and deleting users and groups by the names paths give them, as relvoctl set does.
+// Adding and deleting users, groups and timed events by the names paths give them, as relvoctl set does.
 #include "model/text_field.h"
 #include "workflow/element_edits.h"
 #include "workflow/page_rules_support.h"
@@ -15,11 +15,12 @@ TEST(ElementEdits, ElementsAreNamedAsPathsNameThem)
         const char* section; // nullptr: no element
         int slot;
     } cases[] = {
-        {"users[0]", "users", 0},   {"users[15]", "users", 15},  {"groups[7]", "groups", 7},
-        {"users[99]", "users", 99}, {"users", nullptr, 0},       {"users[]", nullptr, 0},
-        {"users[x]", nullptr, 0},   {"users[-1]", nullptr, 0},   {"users[1].name", nullptr, 0},
-        {"users[1", nullptr, 0},    {"users[1234]", nullptr, 0}, {"outlets[1]", nullptr, 0},
-        {"Users[1]", nullptr, 0},   {"[1]", nullptr, 0},         {"", nullptr, 0},
+        {"users[0]", "users", 0},     {"users[15]", "users", 15},  {"groups[7]", "groups", 7},
+        {"users[99]", "users", 99},   {"users", nullptr, 0},       {"users[]", nullptr, 0},
+        {"users[x]", nullptr, 0},     {"users[-1]", nullptr, 0},   {"users[1].name", nullptr, 0},
+        {"users[1", nullptr, 0},      {"users[1234]", nullptr, 0}, {"outlets[1]", nullptr, 0},
+        {"Users[1]", nullptr, 0},     {"[1]", nullptr, 0},         {"", nullptr, 0},
+        {"events[15]", "events", 15}, {"autoPing[1]", nullptr, 0},
     };
     for (const auto& c : cases) {
         const std::optional<ElementRef> ref = elementRef(QString::fromLatin1(c.text));
@@ -30,7 +31,7 @@ TEST(ElementEdits, ElementsAreNamedAsPathsNameThem)
             EXPECT_EQ(elementPath(ref->edit->section, ref->slot), QString::fromLatin1(c.text));
         }
     }
-    EXPECT_EQ(elementPathForms(), (QStringList{"users[N]", "groups[N]"}));
+    EXPECT_EQ(elementPathForms(), (QStringList{"users[N]", "groups[N]", "events[N]"}));
 }
 
 TEST(ElementEdits, AddAndDeleteAreThePagesOwn)
@@ -56,6 +57,25 @@ TEST(ElementEdits, AddAndDeleteAreThePagesOwn)
     EXPECT_EQ(deleteElement(rec, *elementRef(u"groups[0]")), Refusal{QStringLiteral("groups[0] is not in use")});
     EXPECT_EQ(deleteElement(rec, *elementRef(u"groups[99]")), Refusal{QStringLiteral("groups[99] is not in use")});
     EXPECT_TRUE(sameRecord(rec, before));
+}
+
+TEST(ElementEdits, EventsAreAddedAtTheFirstFreeSlotAndDeletedByTheirSlot)
+{
+    TConfigRecord rec = testUnit();
+    const ElementEdit& events = *elementEdit(u"events");
+    for (int n = 0; n < 2; ++n)
+        ASSERT_FALSE(events.add(rec).refusal);
+    EXPECT_EQ(textOf(rec.events[0].name), "NewEvent1");
+    EXPECT_EQ(textOf(rec.events[1].name), "NewEvent2");
+    EXPECT_NE(rec.events[1].month, 0) << "dated when it is added";
+    EXPECT_EQ(deleteElement(rec, *elementRef(u"events[0]")), Check{});
+    EXPECT_EQ(textOf(rec.events[0].name), "NewEvent2") << "the later event moved down";
+    const TConfigRecord before = rec;
+    EXPECT_EQ(deleteElement(rec, *elementRef(u"events[1]")), Refusal{QStringLiteral("events[1] is not in use")});
+    EXPECT_TRUE(sameRecord(rec, before));
+    for (int n = 1; n < kTimedEvents; ++n)
+        ASSERT_FALSE(events.add(rec).refusal);
+    EXPECT_EQ(events.add(rec).refusal, Refusal{QStringLiteral("Too many events")});
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include "model/text_field.h"
 #include "storage/config_json.h"
 #include "storage/field_text.h"
+#include "workflow/autoping_page_rules.h"
 #include "workflow/device_page_rules.h"
+#include "workflow/network_page_rules.h"
 #include "workflow/page_rules_support.h"
+#include "workflow/time_page_rules.h"
 #include "workflow/users_page_rules.h"
 
 #include <QJsonArray>
@@ -112,16 +115,75 @@ TEST(PageRules, RequireValueAndTheLoadersNumbers)
     EXPECT_EQ(decimalText(-4), QStringLiteral("-4"));
 }
 
-// The fields each of the four pages lets a user change; every other known path is read-only.
-const QSet<QString> kEditable{"device.deviceName",      "device.cycleTime",      "device.delayTime",
-                              "device.countryCode",     "device.uploadEnable",   "device.consoleTimeout",
-                              "device.serialBaudRate",  "device.mainAHighAlarm", "device.mainBHighAlarm",
-                              "device.mainALowAlarm",   "device.mainBLowAlarm",  "device.voltageHighAlarm",
-                              "device.voltageLowAlarm", "outlets[i].name",       "outlets[i].initialState",
-                              "users[i].name",          "users[i].outletMask",   "users[i].groupMask",
-                              "users[i].role",          "users[i].password",     "users[i].email",
-                              "users[i].sendMail",      "users[i].pin",          "groups[i].name",
-                              "groups[i].outletMask"};
+// The fields each page lets a user change; every other known path is read-only.
+const QSet<QString> kEditable{"device.deviceName",
+                              "device.cycleTime",
+                              "device.delayTime",
+                              "device.countryCode",
+                              "device.uploadEnable",
+                              "device.consoleTimeout",
+                              "device.serialBaudRate",
+                              "device.mainAHighAlarm",
+                              "device.mainBHighAlarm",
+                              "device.mainALowAlarm",
+                              "device.mainBLowAlarm",
+                              "device.voltageHighAlarm",
+                              "device.voltageLowAlarm",
+                              "outlets[i].name",
+                              "outlets[i].initialState",
+                              "users[i].name",
+                              "users[i].outletMask",
+                              "users[i].groupMask",
+                              "users[i].role",
+                              "users[i].password",
+                              "users[i].email",
+                              "users[i].sendMail",
+                              "users[i].pin",
+                              "groups[i].name",
+                              "groups[i].outletMask",
+                              "ip.ipMode",
+                              "ip.ipAddress",
+                              "ip.subnetMask",
+                              "ip.gateway",
+                              "web.webEnable",
+                              "web.webPort",
+                              "web.webSSL",
+                              "telnet.telnetEnable",
+                              "telnet.telnetPort",
+                              "snmp.readCommunity",
+                              "snmp.writeCommunity",
+                              "snmp.managers[i].address",
+                              "snmp.managers[i].enabled",
+                              "email.serverAddress",
+                              "email.userName",
+                              "email.password",
+                              "email.emailAddress",
+                              "email.retryDelay",
+                              "email.emailEnabled",
+                              "time.timeServer",
+                              "time.timeEnable",
+                              "time.timeZone",
+                              "time.hour",
+                              "time.minute",
+                              "time.day",
+                              "time.month",
+                              "time.year",
+                              "syslog.syslogServer",
+                              "syslog.syslogEnable",
+                              "events[i].name",
+                              "events[i].minute",
+                              "events[i].hour",
+                              "events[i].day",
+                              "events[i].month",
+                              "events[i].year",
+                              "events[i].repeat",
+                              "events[i].action",
+                              "events[i].applyTo",
+                              "autoPing[i].address",
+                              "autoPing[i].action",
+                              "autoPing[i].frequency",
+                              "autoPing[i].failCount",
+                              "autoPing[i].applyTo"};
 
 QString withoutIndex(QString path)
 {
@@ -129,7 +191,7 @@ QString withoutIndex(QString path)
     return open < 0 ? path : path.replace(open, path.indexOf(u']') - open + 1, QStringLiteral("[i]"));
 }
 
-TEST(FieldRegistry, EveryPathOfTheFourPagesIsFoundAndEveryEditableOneIsThere)
+TEST(FieldRegistry, EveryPathOfThePagesIsFoundAndEveryEditableOneIsThere)
 {
     const QStringList paths = fieldPaths();
     QSet<QString> editable;
@@ -141,10 +203,21 @@ TEST(FieldRegistry, EveryPathOfTheFourPagesIsFoundAndEveryEditableOneIsThere)
             editable.insert(withoutIndex(path));
     }
     EXPECT_EQ(editable, kEditable);
-    EXPECT_EQ(paths.size(), 13 + 8 * 6 + 16 * 9 + 8 * 2);
-    EXPECT_TRUE(paths.contains(QStringLiteral("outlets[7].autoPingCount")));
-    EXPECT_TRUE(paths.contains(QStringLiteral("users[15].pin")));
-    EXPECT_TRUE(paths.contains(QStringLiteral("groups[7].outletMask")));
+    EXPECT_EQ(paths.size(), 13 + 8 * 6 + 16 * 9 + 8 * 2      // Device, Outlets, Users, Groups
+                                + 4 + 3 + 2 + 2 + 4 * 2 + 6  // IP Address, Web, Telnet, SNMP and its managers, Email
+                                + 8 + 2 + 16 * 11 + 16 * 5); // Time, Syslog, Timed Events, AutoPing
+    EXPECT_EQ(QSet<QString>(paths.begin(), paths.end()).size(), paths.size()) << "no path twice";
+    for (const char* path : {"outlets[7].autoPingCount", "users[15].pin", "groups[7].outletMask", "ip.gateway",
+                             "snmp.managers[3].enabled", "events[15].applyTo", "autoPing[15].address", "time.year"})
+        EXPECT_TRUE(paths.contains(QString::fromUtf8(path))) << path;
+    const std::optional<FieldRef> manager = fieldRule(u"snmp.managers[2].address");
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->spec, &kSnmpManagerFields.address);
+    EXPECT_EQ(manager->element, 2);
+    const std::optional<FieldRef> hour = fieldRule(u"events[3].hour");
+    ASSERT_TRUE(hour);
+    EXPECT_EQ(hour->spec, &kEventFields.hour);
+    EXPECT_EQ(hour->element, 3);
 }
 
 TEST(FieldRegistry, PathsNameTheJsonViewsFields)
@@ -153,8 +226,12 @@ TEST(FieldRegistry, PathsNameTheJsonViewsFields)
     for (const QString& path : fieldPaths()) {
         const std::optional<FieldRef> ref = fieldRule(path);
         ASSERT_TRUE(ref);
-        const QJsonValue section = json.value(
-            QString::fromLatin1(ref->spec->section.data(), static_cast<qsizetype>(ref->spec->section.size())));
+        // The section is a key of the view or a key inside one ("snmp.managers").
+        QJsonValue section = json;
+        for (const QString& key :
+             QString::fromLatin1(ref->spec->section.data(), static_cast<qsizetype>(ref->spec->section.size()))
+                 .split(u'.'))
+            section = section.toObject().value(key);
         const QJsonObject element =
             section.isArray() ? section.toArray().at(ref->element).toObject() : section.toObject();
         EXPECT_TRUE(element.contains(
@@ -167,10 +244,34 @@ TEST(FieldRegistry, UnknownPathsAreRefused)
 {
     TConfigRecord rec = testUnit();
     const TConfigRecord before = rec;
-    for (const char* path :
-         {"", "device", "device.", ".cycleTime", "device.nope", "device[0].cycleTime", "outlets.name",
-          "outlets[8].name", "outlets[-1].name", "outlets[].name", "outlets[x].name", "outlets[1]x.name",
-          "users[16].name", "version.userCount", "ip.ipAddress", "Device.cycleTime", "device.cycletime"}) {
+    for (const char* path : {"",
+                             "device",
+                             "device.",
+                             ".cycleTime",
+                             "device.nope",
+                             "device[0].cycleTime",
+                             "outlets.name",
+                             "outlets[8].name",
+                             "outlets[-1].name",
+                             "outlets[].name",
+                             "outlets[x].name",
+                             "outlets[1]x.name",
+                             "users[16].name",
+                             "version.userCount",
+                             "Device.cycleTime",
+                             "device.cycletime",
+                             "ip[0].ipAddress",
+                             "ip.ipaddress",
+                             "snmp.managers.address",
+                             "snmp.managers[4].address",
+                             "snmp[0].managers[0].address",
+                             "managers[0].address",
+                             "events[16].name",
+                             "events.name",
+                             "autoPing[16].address",
+                             "autoPing[-1].address",
+                             "time.date",
+                             "email.retry"}) {
         const QString p = QString::fromUtf8(path);
         EXPECT_FALSE(fieldRule(p)) << path;
         EXPECT_FALSE(getField(rec, p)) << path;
@@ -179,11 +280,12 @@ TEST(FieldRegistry, UnknownPathsAreRefused)
     EXPECT_TRUE(sameRecord(rec, before));
 }
 
-TEST(FieldRegistry, SetThenGetOnEveryEditableFieldOfTheFourPages)
+TEST(FieldRegistry, SetThenGetOnEveryEditableFieldOfThePages)
 {
     TConfigRecord rec = testUnit();
     ASSERT_FALSE(addUser(rec).refusal);
     ASSERT_FALSE(addGroup(rec).refusal);
+    ASSERT_EQ(addEvent(rec, kTestClock).slot, 0);
     const struct {
         const char* path;
         const char* text;
@@ -215,6 +317,49 @@ TEST(FieldRegistry, SetThenGetOnEveryEditableFieldOfTheFourPages)
         {"users[1].pin", "2468", "2468"},
         {"groups[0].name", "Racks", "Racks"},
         {"groups[0].outletMask", "3", "3"},
+        {"ip.ipMode", "static", "Static"}, // first: DHCP greys the three addresses
+        {"ip.ipAddress", "10.0.0.5", "10.0.0.5"},
+        {"ip.subnetMask", "255.255.0.0", "255.255.0.0"},
+        {"ip.gateway", "10.0.0.1", "10.0.0.1"},
+        {"web.webEnable", "0", "0"},
+        {"web.webPort", "8443", "8443"},
+        {"web.webSSL", "1", "1"}, // and the port becomes 443
+        {"telnet.telnetEnable", "0", "0"},
+        {"telnet.telnetPort", "2323", "2323"},
+        {"snmp.readCommunity", "public", "public"},
+        {"snmp.writeCommunity", "private", "private"},
+        {"snmp.managers[2].address", "192.168.1.20", "192.168.1.20"},
+        {"snmp.managers[2].enabled", "1", "1"},
+        {"email.serverAddress", "10.0.0.25", "10.0.0.25"},
+        {"email.userName", "mailer", "mailer"},
+        {"email.password", "m41l", "m41l"},
+        {"email.emailAddress", "pdu@example.net", "pdu@example.net"},
+        {"email.retryDelay", "999", "999"},
+        {"email.emailEnabled", "1", "1"},
+        {"time.timeServer", "129.6.15.28", "129.6.15.28"},
+        {"time.timeEnable", "0", "0"}, // first: with the server's time the manual fields are greyed
+        {"time.timeZone", "-12", "-12"},
+        {"time.hour", "23", "23"},
+        {"time.minute", "59", "59"},
+        {"time.day", "31", "31"},
+        {"time.month", "12", "12"},
+        {"time.year", "2048", "2048"},
+        {"syslog.syslogServer", "10.0.0.9", "10.0.0.9"},
+        {"syslog.syslogEnable", "1", "1"},
+        {"events[0].name", "Night off", "Night off"},
+        {"events[0].month", "7", "7"},
+        {"events[0].day", "15", "15"},
+        {"events[0].year", "2009", "2009"},
+        {"events[0].hour", "22", "22"},
+        {"events[0].minute", "5", "5"},
+        {"events[0].repeat", "daily", "Daily"},
+        {"events[0].action", "Off", "Off"},
+        {"events[0].applyTo", "G - Racks", "G - Racks"},
+        {"autoPing[15].address", "8.8.8.8", "8.8.8.8"},
+        {"autoPing[15].action", "Cycle Once", "Cycle Once"},
+        {"autoPing[15].frequency", "99", "99"},
+        {"autoPing[15].failCount", "1", "1"},
+        {"autoPing[15].applyTo", "3", "4 - Outlet4"},
     };
     for (const auto& c : cases) {
         const QString path = QString::fromUtf8(c.path);
@@ -224,6 +369,22 @@ TEST(FieldRegistry, SetThenGetOnEveryEditableFieldOfTheFourPages)
     EXPECT_EQ(rec.outlets[2].initialState, 3);
     EXPECT_EQ(rec.users[1].outletMask, 129);
     EXPECT_EQ(rec.device.countryCode, 181);
+    EXPECT_EQ(rec.ip.ipMode, kIpModeStatic);
+    EXPECT_EQ(int{rec.web.webPort}, 443);
+    EXPECT_EQ(getField(rec, u"web.webPort"), QStringLiteral("443"));
+    EXPECT_EQ(rec.snmp.managers[2].enabled, 1);
+    EXPECT_EQ(rec.snmp.managers[1].enabled, 0) << "only the manager named changes";
+    EXPECT_EQ(int{rec.time.timeZone}, -12);
+    EXPECT_EQ(int{rec.time.year}, 2048);
+    EXPECT_EQ(rec.events[0].day, 15);
+    EXPECT_EQ(rec.events[0].month, 7);
+    EXPECT_EQ(rec.events[0].year, 109) << "the record keeps years from 1900";
+    EXPECT_EQ(rec.events[0].repeat, 1);
+    EXPECT_EQ(rec.events[0].action, 0);
+    EXPECT_EQ(rec.events[0].applyTo, 8);
+    EXPECT_EQ(rec.autoPing[15].action, 6);
+    EXPECT_EQ(int{rec.autoPing[15].applyTo}, 3);
+    EXPECT_EQ(int{rec.autoPing[14].applyTo}, -1);
 }
 
 TEST(FieldRegistry, SetRefusesWithTheWindowsMessageAndLeavesTheRecordAsItWas)
@@ -232,6 +393,19 @@ TEST(FieldRegistry, SetRefusesWithTheWindowsMessageAndLeavesTheRecordAsItWas)
     setText(rec.users[1].name, "ops");
     rec.version.userCount = 2;
     TConfigRecord plain = testUnit(kOneInletPlain15A);
+    // A unit with a static address, the manual time, and two events ("A" on 10 February 2009 at 10:30, "B").
+    TConfigRecord edited = testUnit();
+    edited.ip.ipMode = kIpModeStatic;
+    edited.time.timeEnable = 0;
+    setText(edited.events[0].name, "A");
+    setText(edited.events[1].name, "B");
+    edited.events[0].day = 10;
+    edited.events[0].month = 2;
+    edited.events[0].year = 109;
+    edited.events[0].hour = 10;
+    edited.events[0].minute = 30;
+    const QString targets = QStringLiteral("1 - Outlet1, 2 - Outlet2, 3 - Outlet3, 4 - Outlet4, 5 - Outlet5, "
+                                           "6 - Outlet6, 7 - Outlet7, 8 - Outlet8");
     const struct {
         TConfigRecord* rec;
         const char* path;
@@ -261,6 +435,63 @@ TEST(FieldRegistry, SetRefusesWithTheWindowsMessageAndLeavesTheRecordAsItWas)
         {&plain, "device.countryCode", "181", Refusal{QStringLiteral("device.countryCode is not used on this unit")}},
         {&plain, "device.mainBLowAlarm", "1", Refusal{QStringLiteral("device.mainBLowAlarm is not used on this unit")}},
         {&plain, "users[0].pin", "1234", Refusal{QStringLiteral("users[0].pin is not used on this unit")}},
+        // IP Address
+        {&rec, "ip.ipAddress", "10.0.0.5",
+         Refusal{QStringLiteral("ip.ipAddress cannot be changed while ip.ipMode is DHCP")}},
+        {&edited, "ip.gateway", "10.0.0.01",
+         Refusal{QStringLiteral("Leading zero not allowed. IPAddressString[10.0.0.01]")}},
+        {&edited, "ip.subnetMask", "255.255.0", Refusal{QStringLiteral("Must include exactly 3 dots! [255.255.0]")}},
+        {&edited, "ip.ipAddress", "255.255.255.2555",
+         Refusal{QStringLiteral("ip.ipAddress takes at most 15 characters")}},
+        {&edited, "ip.ipMode", "Dynamic", Refusal{QStringLiteral("'Dynamic' is not one of Static, Arp Ping, DHCP")}},
+        // Web Server, Telnet Server
+        {&rec, "web.webPort", "0", beepStay(QStringLiteral("The Web Port must be between 1 and 65535"))},
+        {&rec, "web.webPort", "", beepStay(QStringLiteral("The Web Port must be between 1 and 65535"))},
+        {&rec, "web.webSSL", "yes", Refusal{QStringLiteral("'yes' is not one of 0, 1")}},
+        {&rec, "telnet.telnetPort", "70000", beepStay(QStringLiteral("The Telnet Port must be between 1 and 65535"))},
+        {&rec, "telnet.telnetPort", "-23", Refusal{QStringLiteral("telnet.telnetPort takes only digits")}},
+        // SNMP Agent
+        {&rec, "snmp.writeCommunity", "", Refusal{QStringLiteral("Write Comunity requires a value"), false, true}},
+        {&rec, "snmp.readCommunity", "a community name of 33 characters",
+         Refusal{QStringLiteral("snmp.readCommunity takes at most 32 characters")}},
+        {&rec, "snmp.managers[0].address", "256.1.1.1",
+         Refusal{QStringLiteral("Triplets must be of range 0..255  IPAddressString[256.1.1.1]")}},
+        // Email
+        {&rec, "email.serverAddress", "1.2.3.a",
+         Refusal{QStringLiteral("IP Address contains illegal symbols. IPAddressString[1.2.3.a]")}},
+        {&rec, "email.retryDelay", "1000", Refusal{QStringLiteral("email.retryDelay takes at most 3 characters")}},
+        // Time
+        {&rec, "time.hour", "5", Refusal{QStringLiteral("time.hour cannot be changed while time.timeEnable is 1")}},
+        {&edited, "time.year", "2049", beepStay(QStringLiteral("Yead must be between 2007 and 2048"))},
+        {&edited, "time.timeZone", "-13", beepStay(QStringLiteral("Time Zone must be between -12 and 12"))},
+        {&edited, "time.hour", "1a", Refusal{QStringLiteral("'1a' is not a valid integer value")}},
+        {&edited, "time.minute", "1a", Refusal{QStringLiteral("time.minute takes only digits")}},
+        {&rec, "time.timeServer", "1..2.3",
+         Refusal{QStringLiteral("IPAddress must include 4 pieces of length 1..3. IPAddressString[1..2.3]")}},
+        // Syslog
+        {&rec, "syslog.syslogServer", "10.0.0.256",
+         Refusal{QStringLiteral("Triplets must be of range 0..255  IPAddressString[10.0.0.256]")}},
+        // Timed Events
+        {&edited, "events[2].name", "C", Refusal{QStringLiteral("events[2].name is not in use")}},
+        {&edited, "events[0].byte21", "1", Refusal{QStringLiteral("events[0].byte21 is shown but cannot be changed")}},
+        {&edited, "events[0].name", "", Refusal{QStringLiteral("Timed Event Name requires a value"), false, true}},
+        {&edited, "events[1].name", "A",
+         beepStay(QStringLiteral("Timed Event A is already used\nPlease select a different one"))},
+        {&edited, "events[0].day", "31", Refusal{QStringLiteral("Invalid argument to date encode")}},
+        {&edited, "events[0].day", "0", Refusal{QStringLiteral("Invalid argument to date encode")}},
+        {&edited, "events[0].month", "13", Refusal{QStringLiteral("Invalid argument to date encode")}},
+        {&edited, "events[0].year", "2156", Refusal{QStringLiteral("Invalid argument to date encode")}},
+        {&edited, "events[0].year", "1899", Refusal{QStringLiteral("Invalid argument to date encode")}},
+        {&edited, "events[0].hour", "24", Refusal{QStringLiteral("'24:30' is not a valid time")}},
+        {&edited, "events[0].minute", "60", Refusal{QStringLiteral("'10:60' is not a valid time")}},
+        {&edited, "events[0].applyTo", "G - Racks", Refusal{"'G - Racks' is not one of " + targets}},
+        {&edited, "events[0].applyTo", "8", Refusal{"'8' is not one of " + targets}},
+        // AutoPing
+        {&rec, "autoPing[0].failCount", "0",
+         Refusal{QStringLiteral("Fail Count must be between 1 and 99"), true, false}},
+        {&rec, "autoPing[0].frequency", "1a", Refusal{QStringLiteral("autoPing[0].frequency takes only digits")}},
+        {&rec, "autoPing[0].applyTo", "-1", Refusal{"'-1' is not one of " + targets}},
+        {&rec, "autoPing[0].address", "10.1.1", Refusal{QStringLiteral("Must include exactly 3 dots! [10.1.1]")}},
     };
     for (const auto& c : cases) {
         const TConfigRecord before = *c.rec;
@@ -268,6 +499,11 @@ TEST(FieldRegistry, SetRefusesWithTheWindowsMessageAndLeavesTheRecordAsItWas)
         EXPECT_TRUE(sameRecord(*c.rec, before)) << c.path;
     }
     EXPECT_EQ(getField(rec, QStringLiteral("outlets[3].autoPingCount")), QStringLiteral("3"));
+    EXPECT_EQ(getField(edited, QStringLiteral("events[0].byte21")), QStringLiteral("0"));
+    // A date is changed part by part: each step must leave a date. February 10 becomes March 31 month first.
+    EXPECT_EQ(setField(edited, u"events[0].month", QStringLiteral("3")), Check{});
+    EXPECT_EQ(setField(edited, u"events[0].day", QStringLiteral("31")), Check{});
+    EXPECT_EQ(shownEventDate(edited, 0, QDate(2025, 1, 2)).date, QDate(2009, 3, 31));
 }
 
 TEST(FieldRegistry, CheckListsEveryValueTheWindowWouldRefuse)
@@ -310,6 +546,83 @@ TEST(FieldRegistry, CheckListsEveryValueTheWindowWouldRefuse)
     for (const FieldProblem& p : checkRecord(plain))
         paths.append(p.path);
     EXPECT_EQ(paths, (QStringList{"device.countryCode", "device.mainBHighAlarm", "users[0].pin"}));
+}
+
+QStringList problemPaths(const TConfigRecord& rec)
+{
+    QStringList paths;
+    for (const FieldProblem& p : checkRecord(rec))
+        paths.append(p.path);
+    return paths;
+}
+
+TEST(FieldRegistry, CheckFindsOneBadValueOnEachOfTheNinePages)
+{
+    TConfigRecord rec = testUnit();
+    rec.ip.ipMode = kIpModeStatic;
+    setText(rec.ip.ipAddress, "10.0.0.01");
+    rec.web.webPort = 0;
+    rec.telnet.telnetPort = 0;
+    setText(rec.snmp.readCommunity, "");
+    setText(rec.snmp.managers[1].address, "1.2.3");
+    setText(rec.email.serverAddress, "mail");
+    rec.time.timeEnable = 0;
+    rec.time.timeZone = 13;
+    setText(rec.syslog.syslogServer, "1..2.3");
+    setText(rec.events[2].name, "Feb 31");
+    rec.events[2].day = 31;
+    rec.events[2].month = 2;
+    rec.events[2].year = 109;
+    rec.events[2].hour = 25;
+    rec.events[2].minute = 61;
+    setText(rec.autoPing[4].address, "999.1.1.1");
+    const QList<FieldProblem> problems = checkRecord(rec);
+    QStringList paths;
+    QStringList messages;
+    for (const FieldProblem& p : problems) {
+        paths.append(p.path);
+        messages.append(p.refusal.message);
+    }
+    // The date picker and the time picker are reported once each, on their first field.
+    EXPECT_EQ(paths, (QStringList{"ip.ipAddress", "web.webPort", "telnet.telnetPort", "snmp.readCommunity",
+                                  "snmp.managers[1].address", "email.serverAddress", "time.timeZone",
+                                  "syslog.syslogServer", "events[2].minute", "events[2].day", "autoPing[4].address"}));
+    EXPECT_EQ(messages, (QStringList{
+                            "Leading zero not allowed. IPAddressString[10.0.0.01]",
+                            "The Web Port must be between 1 and 65535",
+                            "The Telnet Port must be between 1 and 65535",
+                            "Read Comunity requires a value",
+                            "Must include exactly 3 dots! [1.2.3]",
+                            "Must include exactly 3 dots! [mail]",
+                            "Time Zone must be between -12 and 12",
+                            "IPAddress must include 4 pieces of length 1..3. IPAddressString[1..2.3]",
+                            "'25:61' is not a valid time",
+                            "Invalid argument to date encode",
+                            "Triplets must be of range 0..255  IPAddressString[999.1.1.1]",
+                        }));
+}
+
+TEST(FieldRegistry, GreyedFieldsKeepTheirValuesAreNotCheckedAndCannotBeSet)
+{
+    TConfigRecord rec = testUnit();
+    ASSERT_EQ(rec.ip.ipMode, kIpModeDhcp);
+    ASSERT_EQ(rec.time.timeEnable, 1);
+    setText(rec.ip.gateway, "10.0.0.01");
+    rec.time.year = 2006;
+    rec.time.hour = 24;
+    EXPECT_TRUE(checkRecord(rec).isEmpty()) << "the window cannot leave a greyed field, so it never checks one";
+    EXPECT_EQ(getField(rec, u"ip.gateway"), QStringLiteral("10.0.0.01")) << "greyed fields still show their value";
+    EXPECT_EQ(setField(rec, u"ip.gateway", QStringLiteral("10.0.0.1")),
+              (Refusal{QStringLiteral("ip.gateway cannot be changed while ip.ipMode is DHCP")}));
+    EXPECT_EQ(setField(rec, u"time.year", QStringLiteral("2010")),
+              (Refusal{QStringLiteral("time.year cannot be changed while time.timeEnable is 1")}));
+
+    // Choosing Arp Ping enables the addresses again, with the values they kept.
+    ASSERT_EQ(setField(rec, u"ip.ipMode", QStringLiteral("Arp Ping")), Check{});
+    EXPECT_EQ(problemPaths(rec), QStringList{"ip.gateway"});
+    EXPECT_EQ(setField(rec, u"ip.gateway", QStringLiteral("10.0.0.1")), Check{});
+    ASSERT_EQ(setField(rec, u"time.timeEnable", QStringLiteral("0")), Check{});
+    EXPECT_EQ(problemPaths(rec), (QStringList{"time.hour", "time.year"}));
 }
 
 TEST(FieldRegistry, CountsBeyondTheSlotsCountAsAllOfThem)
