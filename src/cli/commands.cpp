@@ -46,9 +46,9 @@ const std::array kCommands = {
                 "change fields of a configuration file as the setting pages do, in the order given, and save it "
                 "(to OUT when given; owner only): a value the window would refuse refuses the whole command with "
                 "the window's message and nothing is written. A list takes its item text or stored value, a check "
-                "box 0 or 1, outlet and group masks a number 0 to 255. --add users|groups adds one as the page does "
-                "(the new one is the last in use, its path printed); --delete users[N]|groups[N] deletes one, the "
-                "later ones move down",
+                "box 0 or 1, outlet and group masks a number 0 to 255. --add users|groups|events adds one as the page "
+                "does (its path printed); --delete users[N]|groups[N]|events[N] deletes one (the later users and "
+                "groups move down)",
                 cmdSet},
     CommandInfo{"check", "check FILE [--json]",
                 "list every value of a configuration file that the setting pages would refuse, with its path and "
