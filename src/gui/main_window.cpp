@@ -107,14 +107,13 @@ MainWindow::MainWindow(Prompts& prompts, QString listPath, const WindowOptions& 
     fileFolder_ = options_.fileFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                                 : options_.fileFolder;
     uploadDialog_ = new UploadDialog(prompts_, gate_, document_, options_.transferTimings, options_.unitPort, this);
-    downloadDialog_ =
-        new DownloadDialog(prompts_, gate_, document_, options_.transferTimings, options_.unitPort, this);
+    downloadDialog_ = new DownloadDialog(prompts_, gate_, document_, options_.transferTimings, options_.unitPort, this);
     about_ = new AboutDialog(this);
     editDialog_ = new EditDialog(prompts_, this);
     addDialog_ = new AddDialog(prompts_, this);
     convertForm_ = new ConvertDialog(this);
-    for (QDialog* dialog : std::initializer_list<QDialog*>{uploadDialog_, downloadDialog_, about_, editDialog_,
-                                                           addDialog_, convertForm_})
+    for (QDialog* dialog :
+         std::initializer_list<QDialog*>{uploadDialog_, downloadDialog_, about_, editDialog_, addDialog_, convertForm_})
         dialog->setFont(font());
 
     connectEngines();
@@ -536,8 +535,8 @@ void showCaption(PageControl& pages, int page, const QString& caption)
 {
     pages.setTabText(page, caption);
     const bool marked = caption.startsWith(kMarkChar);
-    pages.setTabAccessibleName(page, marked ? QString::fromLatin1(ui::kEditedTabName).arg(withoutMark(caption))
-                                            : caption);
+    pages.setTabAccessibleName(page,
+                               marked ? QString::fromLatin1(ui::kEditedTabName).arg(withoutMark(caption)) : caption);
 }
 
 } // namespace

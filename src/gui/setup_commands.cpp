@@ -80,10 +80,8 @@ void MainWindow::connectSetupDialogs()
     connect(this, &MainWindow::pageMarkChanged, uploadDialog_,
             [this](int page, bool marked) { uploadDialog_->setSectionChecked(page + 1, marked); });
     connect(uploadDialog_, &UploadDialog::uploadStarted, this, [this] { uploadEntry_ = selectedEntry(); });
-    connect(uploadDialog_, &UploadDialog::uploadFinished, this,
-            guarded(prompts_, this, &MainWindow::onUploadFinished));
-    connect(uploadDialog_, &UploadDialog::rebootFinished, this,
-            guarded(prompts_, this, &MainWindow::onRebootFinished));
+    connect(uploadDialog_, &UploadDialog::uploadFinished, this, guarded(prompts_, this, &MainWindow::onUploadFinished));
+    connect(uploadDialog_, &UploadDialog::rebootFinished, this, guarded(prompts_, this, &MainWindow::onRebootFinished));
 }
 
 // ---- Download

@@ -27,7 +27,7 @@ namespace {
 
 // The result labels' names: eleven numbered ones, then the Timed Events and Autoping labels.
 constexpr const char* kResultLabelNames[UploadDialog::kSectionBoxes] = {
-    "Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7",
+    "Label1", "Label2", "Label3",  "Label4",  "Label5",        "Label6", "Label7",
     "Label8", "Label9", "Label10", "Label11", "timedEventLBL", "Label14"};
 // The boxes fill two columns, the first seven on the left.
 constexpr int kBoxesPerColumn = 7;

@@ -2,6 +2,7 @@
 
 namespace relvo {
 
-AutoPingPage::AutoPingPage(const PageContext& context, QWidget* parent) : SettingsPage(kAutoPingPage, context, parent) {}
+AutoPingPage::AutoPingPage(const PageContext& context, QWidget* parent) : SettingsPage(kAutoPingPage, context, parent)
+{}
 
 } // namespace relvo

@@ -1,6 +1,6 @@
 #pragma once
-// EmailPage: the "Email" page: the mail server and the notices (TEmailSettings). Its editor is not built yet: the page shows
-// its title.
+// EmailPage: the "Email" page: the mail server and the notices (TEmailSettings). Its editor is not built yet: the page
+// shows its title.
 
 #include "gui/pages/settings_page.h"
 

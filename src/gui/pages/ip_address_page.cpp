@@ -2,6 +2,8 @@
 
 namespace relvo {
 
-IpAddressPage::IpAddressPage(const PageContext& context, QWidget* parent) : SettingsPage(kIpAddressPage, context, parent) {}
+IpAddressPage::IpAddressPage(const PageContext& context, QWidget* parent)
+    : SettingsPage(kIpAddressPage, context, parent)
+{}
 
 } // namespace relvo

@@ -1,6 +1,6 @@
 #pragma once
-// IpAddressPage: the "IP Address" page: how the unit takes its address (TIPSettings). Its editor is not built yet: the page shows
-// its title.
+// IpAddressPage: the "IP Address" page: how the unit takes its address (TIPSettings). Its editor is not built yet: the
+// page shows its title.
 
 #include "gui/pages/settings_page.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-// OutletsPage: the "Outlets" page: the name and initial state of each of the eight outlets. Its editor is not built yet: the page shows
-// its title.
+// OutletsPage: the "Outlets" page: the name and initial state of each of the eight outlets. Its editor is not built
+// yet: the page shows its title.
 
 #include "gui/pages/settings_page.h"
 

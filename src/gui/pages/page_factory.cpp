@@ -21,10 +21,10 @@ namespace relvo {
 std::vector<SettingsPage*> makeSettingPages(const PageContext& context, QWidget* parent)
 {
     std::vector<SettingsPage*> pages{
-        new DevicePage(context, parent),      new OutletsPage(context, parent),      new UsersPage(context, parent),
-        new GroupsPage(context, parent),      new IpAddressPage(context, parent),    new WebServerPage(context, parent),
-        new TelnetServerPage(context, parent), new SnmpAgentPage(context, parent),   new EmailPage(context, parent),
-        new TimePage(context, parent),        new SyslogPage(context, parent),       new TimedEventsPage(context, parent),
+        new DevicePage(context, parent),       new OutletsPage(context, parent),   new UsersPage(context, parent),
+        new GroupsPage(context, parent),       new IpAddressPage(context, parent), new WebServerPage(context, parent),
+        new TelnetServerPage(context, parent), new SnmpAgentPage(context, parent), new EmailPage(context, parent),
+        new TimePage(context, parent),         new SyslogPage(context, parent),    new TimedEventsPage(context, parent),
         new AutoPingPage(context, parent),
     };
     for (std::size_t p = 0; p < pages.size(); ++p)

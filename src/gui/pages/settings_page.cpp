@@ -65,8 +65,7 @@ protected:
             return false;
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // The window losing the focus, a box or pop-up opening and the menu bar are not a move to another control.
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
-            reason == Qt::MenuBarFocusReason)
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason)
             return false;
         const auto part = parts_.find(static_cast<QWidget*>(watched));
         if (part == parts_.end())
@@ -203,9 +202,8 @@ void SettingsPage::bindFlag(QCheckBox* box, const FieldSpec& spec, ElementOf ele
 {
     addFocusCue(box);
     const Binding b = bind(box, spec, std::move(element));
-    connect(box, &QCheckBox::toggled, this, guarded(prompts(), [this, b](bool checked) {
-                storeChange(b, flagText(checked));
-            }));
+    connect(box, &QCheckBox::toggled, this,
+            guarded(prompts(), [this, b](bool checked) { storeChange(b, flagText(checked)); }));
 }
 
 void SettingsPage::showBound(const TConfigRecord& rec)

@@ -2,6 +2,8 @@
 
 namespace relvo {
 
-SnmpAgentPage::SnmpAgentPage(const PageContext& context, QWidget* parent) : SettingsPage(kSnmpAgentPage, context, parent) {}
+SnmpAgentPage::SnmpAgentPage(const PageContext& context, QWidget* parent)
+    : SettingsPage(kSnmpAgentPage, context, parent)
+{}
 
 } // namespace relvo

@@ -1,6 +1,6 @@
 #pragma once
-// SnmpAgentPage: the "SNMP Agent" page: the communities and the four managers (TSNMPSettings). Its editor is not built yet: the page shows
-// its title.
+// SnmpAgentPage: the "SNMP Agent" page: the communities and the four managers (TSNMPSettings). Its editor is not built
+// yet: the page shows its title.
 
 #include "gui/pages/settings_page.h"
 

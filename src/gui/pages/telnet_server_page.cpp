@@ -2,6 +2,8 @@
 
 namespace relvo {
 
-TelnetServerPage::TelnetServerPage(const PageContext& context, QWidget* parent) : SettingsPage(kTelnetServerPage, context, parent) {}
+TelnetServerPage::TelnetServerPage(const PageContext& context, QWidget* parent)
+    : SettingsPage(kTelnetServerPage, context, parent)
+{}
 
 } // namespace relvo

@@ -1,6 +1,6 @@
 #pragma once
-// TimePage: the "Time" page: the time server, the zone and the unit's clock (TTimeSettings). Its editor is not built yet: the page shows
-// its title.
+// TimePage: the "Time" page: the time server, the zone and the unit's clock (TTimeSettings). Its editor is not built
+// yet: the page shows its title.
 
 #include "gui/pages/settings_page.h"
 

@@ -2,6 +2,8 @@
 
 namespace relvo {
 
-TimedEventsPage::TimedEventsPage(const PageContext& context, QWidget* parent) : SettingsPage(kTimedEventsPage, context, parent) {}
+TimedEventsPage::TimedEventsPage(const PageContext& context, QWidget* parent)
+    : SettingsPage(kTimedEventsPage, context, parent)
+{}
 
 } // namespace relvo

@@ -1,6 +1,6 @@
 #pragma once
-// TimedEventsPage: the "Timed Events" page: the sixteen timed outlet actions. Its editor is not built yet: the page shows
-// its title.
+// TimedEventsPage: the "Timed Events" page: the sixteen timed outlet actions. Its editor is not built yet: the page
+// shows its title.
 
 #include "gui/pages/settings_page.h"
 

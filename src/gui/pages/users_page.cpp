@@ -32,8 +32,7 @@ UsersPage::UsersPage(const PageContext& context, QWidget* parent) : SettingsPage
     body()->addLayout(form);
 
     guardControl(userSelect_);
-    connect(userSelect_, &QComboBox::currentIndexChanged, this,
-            guarded(prompts(), this, &UsersPage::userSelectChange));
+    connect(userSelect_, &QComboBox::currentIndexChanged, this, guarded(prompts(), this, &UsersPage::userSelectChange));
     bindText(userPassword_, kUserFields.password, [this] { return currentUser_; });
 }
 

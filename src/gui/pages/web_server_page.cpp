@@ -2,6 +2,8 @@
 
 namespace relvo {
 
-WebServerPage::WebServerPage(const PageContext& context, QWidget* parent) : SettingsPage(kWebServerPage, context, parent) {}
+WebServerPage::WebServerPage(const PageContext& context, QWidget* parent)
+    : SettingsPage(kWebServerPage, context, parent)
+{}
 
 } // namespace relvo

@@ -282,6 +282,8 @@ void PageControl::rebuildRows(const std::vector<int>& rowStarts)
         rows_.push_back(row);
     }
     syncRows();
+    // The rows take their places now, not at the next layout pass: the caller may be inside a resize.
+    layout()->activate();
     if (hadFocus && current_ >= 0)
         rows_[static_cast<std::size_t>(rowOf(current_))]->setFocus(Qt::OtherFocusReason);
 }
