@@ -196,6 +196,8 @@ TEST_F(SettingPagesTest, EveryCaptionShowsAtOnceInPageOrderMarkedOrNot)
         SCOPED_TRACE(marked ? "every page marked" : "no page marked");
         for (int p = 0; p < kPageCount; ++p)
             marked ? window->MarkPageEdited(p) : window->UnmarkPageEdited(p);
+        EXPECT_EQ(pages()->findChildren<TabRow*>().size(), static_cast<qsizetype>(pages()->rows().size()))
+            << "no row of an earlier layout is left";
         QStringList read;
         int top = -1;
         for (TabRow* row : pages()->rows()) {

@@ -65,18 +65,9 @@ UploadDialog::UploadDialog(Prompts& prompts, UnitGate& gate, ConfigDocument& doc
     uPass_ = makeCredentialField("uPass", Echo::Masked, this);
 
     QFormLayout* form = makeForm();
-    auto* upLoadLBL = new QLabel(QString::fromLatin1(ui::kUploadTo), this);
-    upLoadLBL->setObjectName(QStringLiteral("upLoadLBL"));
-    upLoadLBL->setBuddy(ipAddress_);
-    form->addRow(upLoadLBL, ipAddress_);
-    auto* Label12 = new QLabel(QString::fromLatin1(ui::kUserNameLabel), this);
-    Label12->setObjectName(QStringLiteral("Label12"));
-    Label12->setBuddy(uName_);
-    form->addRow(Label12, uName_);
-    auto* Label13 = new QLabel(QString::fromLatin1(ui::kPasswordLabel), this);
-    Label13->setObjectName(QStringLiteral("Label13"));
-    Label13->setBuddy(uPass_);
-    form->addRow(Label13, uPass_);
+    addLabelledRow(form, ui::kUploadTo, ipAddress_, "upLoadLBL");
+    addLabelledRow(form, ui::kUserNameLabel, uName_, "Label12");
+    addLabelledRow(form, ui::kPasswordLabel, uPass_, "Label13");
 
     auto* GroupBox1 = new QGroupBox(QString::fromLatin1(ui::kUploadGroup), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));

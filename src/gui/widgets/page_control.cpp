@@ -144,9 +144,13 @@ PageControl::PageControl(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    rowLayout_ = new QVBoxLayout;
+    // The rows live in a box of their own made before the pages, so assistive tools meet the tabs first.
+    auto* rowArea = new QWidget(this);
+    rowArea->setObjectName(QStringLiteral("tabRows"));
+    rowLayout_ = new QVBoxLayout(rowArea);
+    rowLayout_->setContentsMargins(0, 0, 0, 0);
     rowLayout_->setSpacing(0);
-    layout->addLayout(rowLayout_);
+    layout->addWidget(rowArea);
     stack_ = new QStackedWidget(this);
     stack_->setObjectName(QStringLiteral("pages"));
     stack_->setFrameShape(QFrame::StyledPanel);
@@ -258,14 +262,16 @@ void PageControl::layoutRows(int width)
 void PageControl::rebuildRows(const std::vector<int>& rowStarts)
 {
     const bool hadFocus = std::any_of(rows_.begin(), rows_.end(), [](const TabRow* r) { return r->hasFocus(); });
-    for (TabRow* row : rows_)
-        row->deleteLater();
+    // Rebuilt from addPage and resizeEvent only, never from a row's own signal: the old rows can go at once.
+    for (TabRow* row : rows_) {
+        rowLayout_->removeWidget(row);
+        delete row;
+    }
     rows_.clear();
     rowStarts_ = rowStarts;
     for (std::size_t r = 0; r < rowStarts_.size(); ++r) {
-        auto* row = new TabRow(this);
+        auto* row = new TabRow(rowLayout_->parentWidget());
         row->setObjectName(QStringLiteral("tabRow%1").arg(r + 1));
-        row->setAccessibleName(tr("Setting pages, row %1 of %2").arg(r + 1).arg(rowStarts_.size()));
         const int end = r + 1 < rowStarts_.size() ? rowStarts_[r + 1] : count();
         for (int page = rowStarts_[r]; page < end; ++page) {
             const int tab = row->addTab(captions_[static_cast<std::size_t>(page)]);
@@ -283,6 +289,7 @@ void PageControl::rebuildRows(const std::vector<int>& rowStarts)
     }
     syncRows();
     // The rows take their places now, not at the next layout pass: the caller may be inside a resize.
+    rowLayout_->activate();
     layout()->activate();
     if (hadFocus && current_ >= 0)
         rows_[static_cast<std::size_t>(rowOf(current_))]->setFocus(Qt::OtherFocusReason);

@@ -49,11 +49,7 @@ protected:
     // Starts a simulated unit at 127.0.13.n with key testKey(n).
     SimulatedUnit& startSetupUnit(int n, SimUnitOptions options = {})
     {
-        options.address = setupAddress(n);
-        options.key = testKey(n);
-        units.push_back(std::make_unique<SimulatedUnit>(options));
-        EXPECT_TRUE(units.back()->start()) << units.back()->errorText().toStdString();
-        return *units.back();
+        return startUnitAt(setupAddress(n), n, std::move(options));
     }
 
     // Files go to the scratch folder; waits that a test is not about are shortened.
