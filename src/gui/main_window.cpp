@@ -270,12 +270,16 @@ void MainWindow::buildMenus()
 
 void MainWindow::connectEngines()
 {
-    // The busy cursor follows the gate.
+    // The busy cursor follows the gate; a refresh that fell due while the gate was taken (by any run: a download,
+    // an upload, a discovery) is tried again an interval after it is free.
     connect(&gate_, &UnitGate::busyChanged, this, [this](bool busy) {
-        if (busy)
+        if (busy) {
             prompts_.beginBusy();
-        else
-            prompts_.endBusy();
+            return;
+        }
+        prompts_.endBusy();
+        if (!closing_)
+            resumeMissedPoll();
     });
     connect(&live_, &LiveControl::stageChanged, this,
             [this](ExchangeStage, const QString& text) { statusPanel0_->setText(text); });

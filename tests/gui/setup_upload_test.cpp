@@ -92,6 +92,22 @@ TEST_F(SetupUploadTest, WithNoBoxTickedARunLogsInAndCompletes)
     EXPECT_EQ(prompts.count(PromptKind::BusyOff), 1);
 }
 
+TEST_F(SetupUploadTest, ARefreshThatFallsDueDuringAnUploadWaitsForItsEnd)
+{
+    SimulatedUnit& unit = listedUnit();
+    bool refreshedDuringRun = false;
+    QObject::connect(&unit, &SimulatedUnit::requestLogged, [&](const SimLogEntry& e) {
+        if (e.command == 'S' && e.selector == kVersionSection)
+            refreshTimer()->start(1);
+        if (e.command == 'C' && uploadDialog()->isRunning())
+            refreshedDuringRun = true;
+    });
+    upload({2});
+    EXPECT_TRUE(waitFor([&] { return !controlRequests(unit).empty(); })) << "the missed refresh follows the run";
+    EXPECT_FALSE(refreshedDuringRun);
+    EXPECT_TRUE(waitIdle());
+}
+
 TEST_F(SetupUploadTest, ASilentSectionFailsAloneAndTheLaterSectionsAreStillSent)
 {
     SimulatedUnit& unit = listedUnit();
