@@ -116,17 +116,18 @@ protected:
     // Which element (outlet, user or group slot) a control edits now; -1: none (the control stores and checks
     // nothing). Without one the element is 0.
     using ElementOf = std::function<int()>;
-    // A line edit: maxLength and key filter from spec; each change stores (a refused conversion is shown and
-    // stores nothing) and emits edited(); leaving runs spec's leave check.
+    // A line edit: maxLength and key filter from the FieldSpec; each change stores (a refused conversion is shown
+    // and stores nothing) and emits edited(); leaving runs the FieldSpec's leave check.
     void bindText(QLineEdit* field, const FieldSpec& spec, ElementOf element = {});
     // An address field: its OnIPChange stores Text, leaving the whole control runs the leave check.
     void bindAddress(CEditIPAddr* field, const FieldSpec& spec, ElementOf element = {});
-    // A fixed-choice list: filled with spec's items; a chosen position stores its item.
+    // A fixed-choice list: filled with the FieldSpec's items; a chosen position stores its item.
     void bindChoice(QComboBox* list, const FieldSpec& spec, ElementOf element = {});
     // A check box: stores "1" or "0", and gets the focus cue.
     void bindFlag(QCheckBox* box, const FieldSpec& spec, ElementOf element = {});
     // Every bound control shows its field of rec for its element now (a list its position, a box its check; a
-    // control whose element is -1 is emptied), and is shown with its label exactly when spec.shown(rec).
+    // control whose element is -1 is emptied), and is shown with its label exactly when the FieldSpec's shown(rec) says
+    // so.
     void showBound(const TConfigRecord& rec);
     // A control that is not bound (a selector, a button) whose signals load() blocks all the same.
     void guardControl(QWidget* control);
