@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
+#include <QWidget>
 
 namespace relvo {
 
@@ -33,6 +35,29 @@ bool KeyPressFilter::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && !keyEventAccepted(filter_, *static_cast<QKeyEvent*>(event))) {
         prompts_.beep();
         return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FocusCue::attach(QWidget* box)
+{
+    box->installEventFilter(this);
+}
+
+bool FocusCue::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        auto* box = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::FocusIn) {
+            QPalette cue = box->palette();
+            cue.setColor(QPalette::Window, cue.color(QPalette::Active, QPalette::Highlight));
+            cue.setColor(QPalette::WindowText, cue.color(QPalette::Active, QPalette::HighlightedText));
+            box->setPalette(cue);
+            box->setAutoFillBackground(true);
+        } else {
+            box->setAutoFillBackground(false);
+            box->setPalette(QPalette());
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The window's side of the field rules (src/workflow/page_rules.h): the key filters of the numeric fields
-// (Num19KeyPress: digits and Backspace; FloatKeyPress: also '.'), the empty-field check RequireValue, and how a
-// Refusal is shown.
+// (Num19KeyPress: digits and Backspace; FloatKeyPress: also '.'), the focus cue of check boxes, the empty-field check
+// RequireValue, and how a Refusal is shown.
 
 #include "workflow/page_rules.h"
 
@@ -40,6 +40,25 @@ public:
     explicit Num19KeyPress(Prompts& prompts, QObject* parent = nullptr)
         : KeyPressFilter(prompts, KeyFilter::Digits, parent)
     {}
+};
+
+// The filter of the current and voltage alarm fields: digits, '.' and Backspace.
+class FloatKeyPress : public KeyPressFilter {
+public:
+    explicit FloatKeyPress(Prompts& prompts, QObject* parent = nullptr)
+        : KeyPressFilter(prompts, KeyFilter::Float, parent)
+    {}
+};
+
+// The focus cue of check boxes: while a box attached to it has the focus, its background takes the highlight
+// colour (with the highlighted text colour on it); when the focus leaves, the box looks as before.
+class FocusCue : public QObject {
+public:
+    using QObject::QObject;
+    void attach(QWidget* box);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Shows a refusal: the beep when it asks for one, its box, and the focus back in field when it says so.

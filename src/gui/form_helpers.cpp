@@ -49,12 +49,15 @@ QFormLayout* makeForm()
     return form;
 }
 
-void addLabelledRow(QFormLayout* form, const char* labelText, QWidget* field)
+QLabel* addLabelledRow(QFormLayout* form, const char* labelText, QWidget* field, const char* labelName)
 {
     // addRow(QLabel*, field) does not make the field the label's buddy: setBuddy does.
     auto* label = new QLabel(QString::fromLatin1(labelText), field->parentWidget());
+    if (labelName)
+        label->setObjectName(QString::fromLatin1(labelName));
     label->setBuddy(field);
     form->addRow(label, field);
+    return label;
 }
 
 } // namespace relvo

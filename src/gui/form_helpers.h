@@ -5,6 +5,7 @@
 #include "protocol/protocol_constants.h"
 
 class QFormLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -27,7 +28,8 @@ QLineEdit* makeCredentialField(const char* name, Echo echo, QWidget* parent);
 
 // A form with right-aligned labels and fields at their own width.
 QFormLayout* makeForm();
-// A row of form: a label with field as its buddy (so it names the field for screen readers), then the field.
-void addLabelledRow(QFormLayout* form, const char* labelText, QWidget* field);
+// A row of form: a label with field as its buddy (so it names the field for screen readers), then the field. The
+// label gets labelName as its objectName when one is given.
+QLabel* addLabelledRow(QFormLayout* form, const char* labelText, QWidget* field, const char* labelName = nullptr);
 
 } // namespace relvo

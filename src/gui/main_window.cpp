@@ -6,10 +6,15 @@
 #include "gui/form_helpers.h"
 #include "gui/dialogs/about_dialog.h"
 #include "gui/dialogs/add_dialog.h"
+#include "gui/dialogs/convert_dialog.h"
+#include "gui/dialogs/download_dialog.h"
 #include "gui/dialogs/edit_dialog.h"
+#include "gui/dialogs/upload_dialog.h"
+#include "gui/pages/settings_page.h"
 #include "gui/guarded.h"
 #include "gui/prompts.h"
 #include "gui/widgets/edit_ip_addr.h"
+#include "gui/widgets/page_control.h"
 #include "gui/window_style.h"
 #include "gui/window_texts.h"
 #include "components/ipedit/ip_addr_utils.h"
@@ -33,7 +38,6 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -68,16 +72,6 @@ QAction* menuItem(QMenu* menu, const char* name, const QString& caption)
     return action;
 }
 
-// Writes an address into an address field; one it cannot show (a list entry may hold any text) leaves it empty.
-void showAddress(CEditIPAddr& field, const QString& address)
-{
-    try {
-        field.setText(address);
-    } catch (const IpAddressAssertion&) {
-        field.setText(QString());
-    }
-}
-
 } // namespace
 
 MainWindow::MainWindow(Prompts& prompts, QString listPath, const WindowOptions& options, QWidget* parent)
@@ -105,19 +99,26 @@ MainWindow::MainWindow(Prompts& prompts, QString listPath, const WindowOptions& 
     buildMenus();
     setFixedSize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
 
-    // Start-up, in its order: the page titles, the device list, the choosers' folder, then the dialogs. The
-    // discovery socket opens with the first discovery and stays open.
+    // Start-up, in its order: the pages and their titles, the device list, the choosers' folder, then the dialogs.
+    // The discovery socket opens with the first discovery and stays open.
+    buildSettingPages();
     ShowFileTitle();
     loadDeviceListAtStart();
-    fileFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    fileFolder_ = options_.fileFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                                : options_.fileFolder;
+    uploadDialog_ = new UploadDialog(prompts_, gate_, document_, options_.transferTimings, options_.unitPort, this);
+    downloadDialog_ = new DownloadDialog(prompts_, gate_, document_, options_.transferTimings, options_.unitPort, this);
     about_ = new AboutDialog(this);
     editDialog_ = new EditDialog(prompts_, this);
     addDialog_ = new AddDialog(prompts_, this);
-    for (QDialog* dialog : std::initializer_list<QDialog*>{about_, editDialog_, addDialog_})
+    convertForm_ = new ConvertDialog(this);
+    for (QDialog* dialog :
+         std::initializer_list<QDialog*>{uploadDialog_, downloadDialog_, about_, editDialog_, addDialog_, convertForm_})
         dialog->setFont(font());
 
     connectEngines();
     connectControls();
+    connectSetupDialogs();
     // FormMouseActivate: see eventFilter.
     qApp->installEventFilter(this);
     ShowConnectMode();
@@ -129,6 +130,8 @@ MainWindow::~MainWindow()
     closing_ = true;
     live_.cancel();
     discovery_.cancel();
+    downloadDialog_->cancel();
+    uploadDialog_->cancel();
 }
 
 QWidget* MainWindow::buildListColumn()
@@ -175,7 +178,7 @@ QWidget* MainWindow::buildViews()
     views_->setObjectName(QStringLiteral("views"));
     connectPanel_ = new ConnectPanel(views_);
     controlPanel_ = new ControlPanelView(views_);
-    pagecontrol1_ = new QTabWidget(views_);
+    pagecontrol1_ = new PageControl(views_);
     pagecontrol1_->setObjectName(QStringLiteral("pagecontrol1"));
     views_->addWidget(connectPanel_);
     views_->addWidget(controlPanel_);
@@ -267,12 +270,16 @@ void MainWindow::buildMenus()
 
 void MainWindow::connectEngines()
 {
-    // The busy cursor follows the gate.
+    // The busy cursor follows the gate; a refresh that fell due while the gate was taken (by any run: a download,
+    // an upload, a discovery) is tried again an interval after it is free.
     connect(&gate_, &UnitGate::busyChanged, this, [this](bool busy) {
-        if (busy)
+        if (busy) {
             prompts_.beginBusy();
-        else
-            prompts_.endBusy();
+            return;
+        }
+        prompts_.endBusy();
+        if (!closing_)
+            resumeMissedPoll();
     });
     connect(&live_, &LiveControl::stageChanged, this,
             [this](ExchangeStage, const QString& text) { statusPanel0_->setText(text); });
@@ -494,7 +501,9 @@ void MainWindow::ControlButtonClick()
 
 int MainWindow::addSettingPage(QWidget* page, const QString& caption, QLabel* title)
 {
-    const int index = pagecontrol1_->addTab(page, caption);
+    // The caption names the page for assistive tools too.
+    page->setAccessibleName(caption);
+    const int index = pagecontrol1_->addPage(page, caption);
     if (title) {
         pageTitles_.emplace_back(title);
         title->setText(QString::fromLatin1(ui::kFileTitlePrefix) + document_.shownFileName());
@@ -515,33 +524,45 @@ bool MainWindow::RequireValue(const QString& labelText, QLineEdit* field)
     return relvo::RequireValue(prompts_, labelText, field);
 }
 
+namespace {
+
+constexpr char16_t kMarkChar = u'*';
+const QString kMark = QStringLiteral("* ");
+
+QString withoutMark(const QString& caption)
+{
+    return caption.mid(caption.startsWith(kMark) ? 2 : 1);
+}
+
+// A caption with or without its mark; assistive tools hear "Device, edited" rather than the star.
+void showCaption(PageControl& pages, int page, const QString& caption)
+{
+    pages.setTabText(page, caption);
+    const bool marked = caption.startsWith(kMarkChar);
+    pages.setTabAccessibleName(page,
+                               marked ? QString::fromLatin1(ui::kEditedTabName).arg(withoutMark(caption)) : caption);
+}
+
+} // namespace
+
 void MainWindow::MarkPageEdited(int page)
 {
     if (page < 0 || page >= pagecontrol1_->count())
         return;
     const QString caption = pagecontrol1_->tabText(page);
-    if (!caption.startsWith(u'*'))
-        pagecontrol1_->setTabText(page, QStringLiteral("* ") + caption);
+    if (!caption.startsWith(kMarkChar))
+        showCaption(*pagecontrol1_, page, kMark + caption);
     emit pageMarkChanged(page, true);
 }
-
-namespace {
-
-QString withoutMark(const QString& caption)
-{
-    return caption.mid(caption.startsWith(QStringLiteral("* ")) ? 2 : 1);
-}
-
-} // namespace
 
 void MainWindow::UnmarkPageEdited(int page)
 {
     if (page < 0 || page >= pagecontrol1_->count())
         return;
     const QString caption = pagecontrol1_->tabText(page);
-    if (!caption.startsWith(u'*'))
+    if (!caption.startsWith(kMarkChar))
         return;
-    pagecontrol1_->setTabText(page, withoutMark(caption));
+    showCaption(*pagecontrol1_, page, withoutMark(caption));
     emit pageMarkChanged(page, false);
 }
 
@@ -549,9 +570,17 @@ void MainWindow::ClearPageMarks()
 {
     for (int page = 0; page < pagecontrol1_->count(); ++page) {
         const QString caption = pagecontrol1_->tabText(page);
-        if (caption.startsWith(u'*'))
-            pagecontrol1_->setTabText(page, withoutMark(caption));
+        if (caption.startsWith(kMarkChar))
+            showCaption(*pagecontrol1_, page, withoutMark(caption));
     }
+}
+
+void MainWindow::CheckPageMark(int page)
+{
+    if (document_.pageDiffers(page))
+        MarkPageEdited(page);
+    else
+        UnmarkPageEdited(page);
 }
 
 // ---- list commands
@@ -576,6 +605,13 @@ void MainWindow::ListBox1Click(const EntryRef& ref)
         ListBox1_->showEntryChanged(list_.at(index));
     }
     fillConnectFields(index);
+    // The upload and download dialogs follow the click: the address, and the credentials when a user is named.
+    uploadDialog_->setAddress(target_);
+    downloadDialog_->setAddress(target_);
+    if (!controlUser().isEmpty()) {
+        downloadDialog_->userName()->setText(controlUser());
+        downloadDialog_->userPassword()->setText(controlPassword());
+    }
     if (!controlUser().isEmpty() && !controlPassword().isEmpty())
         startQuery(Asker::ListClick);
     else
@@ -796,11 +832,6 @@ void MainWindow::loginBtnClick()
     startQuery(Asker::Login);
 }
 
-void MainWindow::rbButtonClick()
-{
-    // The reboot request goes with the upload dialog, which comes with the setup commands.
-}
-
 void MainWindow::startQuery(Asker asker)
 {
     const RequestOrigin origin = asker == Asker::ControlPanel ? RequestOrigin::ControlPanel : RequestOrigin::Connect;
@@ -976,6 +1007,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
     AutoRefreshTimer_->stop();
     live_.cancel();
     discovery_.cancel();
+    downloadDialog_->cancel();
+    uploadDialog_->cancel();
+    uploadDialog_->hide();
     addDialog_->hide();
     about_->hide();
     QMainWindow::closeEvent(event);

@@ -6,6 +6,9 @@
 // messages are shown. List entries are referred to by EntryRef.
 
 #include "gui/field_rules.h"
+#include "gui/prompts.h"
+#include "protocol/download_engine.h"
+#include "protocol/upload_engine.h"
 #include "protocol/control_session.h"
 #include "protocol/discovery.h"
 #include "storage/device_list.h"
@@ -28,7 +31,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QStackedWidget;
-class QTabWidget;
 class QTimer;
 class QToolButton;
 
@@ -38,9 +40,14 @@ class AboutDialog;
 class AddDialog;
 class ConnectPanel;
 class ControlPanelView;
+class ConvertDialog;
 class DeviceListView;
+class DownloadDialog;
 class EditDialog;
+class PageControl;
 class Prompts;
+class SettingsPage;
+class UploadDialog;
 
 // Where the window looks for units. The defaults are the protocol's; the tests point discovery at a loopback
 // broadcast address and port, and shorten the waits that are not what a test is about.
@@ -50,6 +57,11 @@ struct WindowOptions {
     int discoveryQuietMs = kDiscoveryQuietMs;
     std::uint16_t unitPort = kUnitPort;
     ControlTimings controlTimings{};
+    // The waits of downloads, uploads and reboot requests.
+    LinkTimings transferTimings{};
+    // Where the Open and Save choosers start, and where a configuration named after its unit is saved; empty: the
+    // user's documents folder.
+    QString fileFolder;
 };
 
 // The fixed client area: the views, the list and the status bar (the menu bar comes on top).
@@ -89,6 +101,10 @@ public:
     void MarkPageEdited(int page);
     void UnmarkPageEdited(int page);
     void ClearPageMarks();
+    // Marks the page when its section differs from the baseline, else unmarks it: what every page's edited() runs.
+    void CheckPageMark(int page);
+    // The page shown loads the working configuration.
+    void LoadActivePage();
 
     // What the setup-mode commands build on.
     Prompts& prompts() { return prompts_; }
@@ -107,9 +123,12 @@ public:
     // Where the Open and Save choosers start: the user's documents folder.
     const QString& fileDialogFolder() const { return fileFolder_; }
     // The setting pages (pagecontrol1) and how a page joins them: its tab caption and its title label, which
-    // ShowFileTitle keeps up to date.
-    QTabWidget* settingPages() const { return pagecontrol1_; }
+    // ShowFileTitle keeps up to date. The window adds the thirteen pages of makeSettingPages at start.
+    PageControl* settingPages() const { return pagecontrol1_; }
     int addSettingPage(QWidget* page, const QString& caption, QLabel* title);
+    SettingsPage* settingPage(int page) const;
+    UploadDialog* uploadDialog() const { return uploadDialog_; }
+    DownloadDialog* downloadDialog() const { return downloadDialog_; }
     // The credentials typed at Login without "Save User Name and Password": kept for this run only, never written.
     std::optional<SavedLogin> sessionLogin(const EntryRef& ref) const;
 
@@ -158,13 +177,27 @@ private:
     void Delete1Click();
     void ClearList2Click();
     void Discover1Click();
-    // Commands of the next stage (downloads, uploads, files): present, doing nothing yet.
-    void downloadCommand() {}
-    void uploadCommand() {}
-    void newConfiguration(int model) { (void)model; }
-    void openConfiguration() {}
-    void saveConfiguration() {}
-    void saveConfigurationAs() {}
+    // Setup mode (setup_commands.cpp): downloads, uploads, the reboot request, files, File > New, the pages.
+    void buildSettingPages();
+    void connectSetupDialogs();
+    void downloadCommand();
+    void uploadCommand();
+    void newConfiguration(int model);
+    void openConfiguration();
+    void saveConfiguration();
+    void saveConfigurationAs();
+    // What a download, File > New and File > Open end with: the marks and boxes cleared, the titles, Setup mode on
+    // the Device page, loaded.
+    void showNewConfiguration();
+    FileChoice configurationChoice(const QString& title) const;
+    // A file name without a folder (a configuration named after its unit) is saved in the files folder.
+    QString savePath(const QString& fileName) const;
+    void writeConfiguration(const QString& path);
+    bool pagecontrol1Changing(int from, int to);
+    void pagecontrol1Change(int page);
+    void onUploadFinished(const UploadResult& result);
+    void onRebootFinished(const RebootResult& result);
+    void showEntryMoved(int index, const EntryRef& before);
 
     // The control exchanges.
     UnitTarget sessionTarget() const;
@@ -218,7 +251,8 @@ private:
     QStackedWidget* views_ = nullptr;
     ConnectPanel* connectPanel_ = nullptr;
     ControlPanelView* controlPanel_ = nullptr;
-    QTabWidget* pagecontrol1_ = nullptr;
+    PageControl* pagecontrol1_ = nullptr;
+    std::vector<SettingsPage*> pages_;
     std::vector<QPointer<QLabel>> pageTitles_;
     QLabel* statusPanel0_ = nullptr;
     QLabel* statusPanel1_ = nullptr;
@@ -227,6 +261,11 @@ private:
     AboutDialog* about_ = nullptr;
     EditDialog* editDialog_ = nullptr;
     AddDialog* addDialog_ = nullptr;
+    UploadDialog* uploadDialog_ = nullptr;
+    DownloadDialog* downloadDialog_ = nullptr;
+    ConvertDialog* convertForm_ = nullptr;
+    // The entry selected when the running upload started: the one its reboot mark goes to.
+    std::optional<EntryRef> uploadEntry_;
 };
 
 } // namespace relvo

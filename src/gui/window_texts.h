@@ -78,6 +78,41 @@ inline constexpr char kVersionText[] = "vQ110630G.127";
 inline constexpr char kComments[] = "Comments";
 inline constexpr char kAboutOk[] = "OK";
 
+// Download dialog. Its password label has no colon, as it has always had none.
+inline constexpr char kDownloadTitle[] = "Download";
+inline constexpr char kDownloadPasswordLabel[] = "Password";
+inline constexpr char kDownloadStart[] = "&Download";
+inline constexpr char kDownloadClose[] = "&Close";
+inline constexpr char kGaugeName[] = "Download progress";
+// The caption while the connection is open, and after it closed.
+inline constexpr char kConnectedCaption[] = "connected";
+inline constexpr char kDisconnectedCaption[] = "Disconnected";
+
+// Upload dialog.
+inline constexpr char kUploadTitle[] = "Upload";
+inline constexpr char kUploadTo[] = "Upload to: ";
+inline constexpr char kUploadGroup[] = " Upload: ";
+inline constexpr char kUploadOk[] = "Ok";
+// Accessible name of a section's result label: the section, then its result ("Email: Failed").
+inline constexpr char kSectionResultName[] = "%1: %2";
+
+// Incompatible-file dialog.
+inline constexpr char kConvertTitle[] = "Incompatible File";
+inline constexpr char kConvertText[] = "Selected file is Incompatible";
+// The file and the layout it was saved in ("Lab.zbxcfg (1.30)", "old.zbxcfg (the older layout)").
+inline constexpr char kConvertDetail[] = "%1 (%2)";
+inline constexpr char kConvertButton[] = "Convert";
+
+// Configuration files: the chooser's titles, filter and extension, and the overwrite question.
+inline constexpr char kOpenTitle[] = "Open";
+inline constexpr char kSaveAsTitle[] = "SaveAs";
+inline constexpr char kSaveNamedTitle[] = "Save %1 as...";
+inline constexpr char kConfigFilter[] = "Relvo Configuration Files (*.zbxcfg)";
+inline constexpr char kOverwriteQuestion[] = "File already exists. Overwrite ?";
+
+// Accessible name of a page's tab while the page holds changes not uploaded or saved ("Device, edited").
+inline constexpr char kEditedTabName[] = "%1, edited";
+
 // Questions and messages of the window.
 inline constexpr char kDeleteQuestion[] = "Are you sure you want to delete ";
 // Two lines: the break the question has always had.

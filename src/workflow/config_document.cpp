@@ -1,5 +1,7 @@
 #include "workflow/config_document.h"
 
+#include "protocol/upload_engine.h"
+
 #include <algorithm>
 
 namespace relvo {
@@ -11,6 +13,12 @@ void ConfigDocument::adopt(const TConfigRecord& record, const QString& fileName)
     working_ = record;
     baseline_ = record;
     fileName_ = fileName;
+}
+
+void ConfigDocument::noteUsersSent(int count)
+{
+    setUserIndexBytes(working_, count);
+    setUserIndexBytes(baseline_, count);
 }
 
 QString ConfigDocument::shownFileName() const

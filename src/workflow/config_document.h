@@ -33,6 +33,9 @@ public:
     void adopt(const TConfigRecord& record, const QString& fileName);
     // The working configuration becomes the baseline (nothing differs any more).
     void takeAsBaseline() { baseline_ = working_; }
+    // An upload sent the first count user records, each with its index byte set to its slot. Both records keep
+    // those bytes: they are the upload's bookkeeping, not an edit, so they never mark the Users page.
+    void noteUsersSent(int count);
 
     const QString& fileName() const { return fileName_; }
     void setFileName(const QString& fileName) { fileName_ = fileName; }

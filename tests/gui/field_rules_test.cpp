@@ -2,9 +2,9 @@
 // the delay and cycle checks before a switching request, the page marks and the page titles.
 #include "gui/field_rules.h"
 #include "gui/support/window_fixture.h"
+#include "gui/widgets/page_control.h"
 
 #include <QSignalSpy>
-#include <QTabWidget>
 
 namespace relvo::test {
 namespace {
@@ -111,15 +111,10 @@ TEST_F(WindowFieldsTest, SwitchingChecksTheDelayAndCycleFieldsBeforeAnythingIsSe
 TEST_F(WindowFieldsTest, PagesAreMarkedUnmarkedAndTitledWithTheFileName)
 {
     openWindow();
-    auto* pages = widget<QTabWidget>("pagecontrol1");
-    auto* deviceTitle = new QLabel;
-    auto* outletsTitle = new QLabel;
-    auto* device = new QWidget;
-    auto* outlets = new QWidget;
-    EXPECT_EQ(window->addSettingPage(device, QStringLiteral("Device"), deviceTitle), 0);
-    EXPECT_EQ(window->addSettingPage(outlets, QStringLiteral("Outlets"), outletsTitle), 1);
-    deviceTitle->setParent(device);
-    outletsTitle->setParent(outlets);
+    auto* pages = widget<PageControl>("pagecontrol1");
+    ASSERT_EQ(pages->count(), kPageCount);
+    auto* deviceTitle = widget<QLabel>("DeviceTitle");
+    auto* outletsTitle = widget<QLabel>("outletsTitle");
     EXPECT_EQ(deviceTitle->text(), QStringLiteral("File: "));
     window->document().setFileName(QStringLiteral("/srv/configs/Lab-10.0.0.5.zbxcfg"));
     window->ShowFileTitle();
@@ -140,7 +135,8 @@ TEST_F(WindowFieldsTest, PagesAreMarkedUnmarkedAndTitledWithTheFileName)
     window->ClearPageMarks();
     EXPECT_EQ(pages->tabText(0), QStringLiteral("Device"));
     EXPECT_EQ(pages->tabText(1), QStringLiteral("Outlets"));
-    window->MarkPageEdited(7); // no such page
+    window->MarkPageEdited(kPageCount); // no such page
+    EXPECT_EQ(marks.size(), 5);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // modes and the toolbar; the menus, the two pop-up menus and the About box; labels and captions for screen readers.
 #include "gui/support/window_fixture.h"
 #include "gui/widgets/edit_ip_addr.h"
+#include "gui/widgets/page_control.h"
 #include "gui/window_style.h"
 
 #include <QDialog>
@@ -11,7 +12,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QToolButton>
 
 namespace relvo::test {
@@ -135,7 +135,7 @@ TEST_F(MainWindowStartTest, ItStartsInConnectModeAndSwitchesModesFromTheToolbar)
     auto* setupButton = widget<QToolButton>("SetupButton");
     auto* connectPanel = widget("ConnectPanel");
     auto* controlPanel = widget("theControlPanel");
-    auto* pages = widget<QTabWidget>("pagecontrol1");
+    auto* pages = widget<PageControl>("pagecontrol1");
     EXPECT_TRUE(connectButton->isChecked());
     EXPECT_FALSE(controlButton->isChecked());
     EXPECT_FALSE(setupButton->isEnabled());

@@ -1,16 +1,27 @@
-// relvo-window-shot FOLDER: renders the main window, as the program builds it, into FOLDER/connect-mode.png and
-// FOLDER/control-mode.png. A simulated unit runs in-process on a loopback address and port of its own; the window
-// lists it with saved credentials, a click on its row queries it, and the window is grabbed once the reply shows.
-// Runs on any Qt platform; scripts/screenshot uses the offscreen one.
+// relvo-window-shot FOLDER: renders the main window, as the program builds it, into FOLDER: connect-mode.png and
+// control-mode.png (a click on the unit's row queries it), download-dialog.png (a download under way) and
+// setup-mode.png (the pages after it, two of them edited), upload-dialog.png (an upload whose Email section got no
+// answer) and convert-dialog.png (a version 1.30 file opened). A simulated unit runs in-process on a loopback
+// address and port of its own. Runs on any Qt platform; scripts/screenshot uses the offscreen one.
+#include "gui/dialogs/download_dialog.h"
+#include "gui/dialogs/upload_dialog.h"
 #include "gui/main_window.h"
+#include "gui/pages/settings_page.h"
 #include "gui/prompts.h"
+#include "protocol/section_transfer.h"
 #include "model/factory_defaults.h"
 #include "model/text_field.h"
 #include "sim/simulated_unit.h"
+#include "storage/config_file.h"
 #include "storage/device_list.h"
 #include "storage/field_text.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include "gui/device_list_view.h"
@@ -20,6 +31,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -28,14 +40,19 @@ constexpr char kShotAddress[] = "127.0.12.240";
 constexpr std::uint16_t kShotPort = 23131;
 constexpr int kWaitMs = 10000;
 
-// No boxes: whatever the window would show is printed, and counts as a failure.
+// No boxes: whatever the window would show is printed and counts as a failure, unless it is the message a step
+// expects. Modal dialogs and the file chooser are answered by the step under way.
 class PrintingPrompts : public relvo::Prompts {
 public:
     bool failed = false;
+    QStringList expected;               // messages the step under way is meant to bring
+    std::function<int(QDialog&)> modal; // the step's handling of the next modal dialog
+    std::function<void()> onMessage;    // runs when an expected message shows (the dialog is still up)
+    QString nextFile;
     void beep() override {}
-    QString openFileName(const relvo::FileChoice&) override { return {}; }
+    QString openFileName(const relvo::FileChoice&) override { return std::exchange(nextFile, QString()); }
     QString saveFileName(const relvo::FileChoice&) override { return {}; }
-    int runModal(QDialog&) override { return 0; }
+    int runModal(QDialog& dialog) override { return modal ? std::exchange(modal, nullptr)(dialog) : 0; }
 
 protected:
     void showError(const QString&, const QString& text) override { report(text); }
@@ -47,6 +64,11 @@ protected:
 private:
     void report(const QString& text)
     {
+        if (expected.removeOne(text)) {
+            if (onMessage)
+                onMessage();
+            return;
+        }
         std::fprintf(stderr, "relvo-window-shot: the window said: %s\n", qPrintable(text));
         failed = true;
     }
@@ -71,6 +93,16 @@ void click(QWidget* widget, QPoint at)
                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
     }
+}
+
+// Clicks a button of the window by its objectName.
+bool clickButton(QWidget& window, const char* name)
+{
+    auto* button = window.findChild<QAbstractButton*>(QString::fromLatin1(name));
+    if (!button)
+        return false;
+    button->click();
+    return true;
 }
 
 bool save(QWidget& window, const QString& path)
@@ -154,6 +186,69 @@ int main(int argc, char** argv)
         ok = waitUntil([&] { return window.mode() == relvo::MainWindow::Mode::Control && !window.gate().isBusy(); });
     }
     ok = ok && !prompts.failed && save(window, out.filePath("control-mode.png"));
+
+    // A download, caught under way; then the pages with two of them edited.
+    unit.faults().replyDelayMs = 40;
+    prompts.modal = [&](QDialog& d) {
+        auto& dialog = dynamic_cast<relvo::DownloadDialog&>(d);
+        dialog.show();
+        dialog.Button1()->click();
+        bool shot = waitUntil([&] { return dialog.theGauge()->value() > relvo::kDownloadGaugeMaximum / 3; }) &&
+                    save(dialog, out.filePath("download-dialog.png"));
+        shot = waitUntil([&] { return !dialog.isRunning(); }) && shot;
+        return shot ? dialog.result() : 0;
+    };
+    ok = ok && clickButton(window, "downloadBtn") && window.mode() == relvo::MainWindow::Mode::Setup;
+    unit.faults().replyDelayMs = 0;
+    if (ok) {
+        relvo::TConfigRecord& working = window.document().working();
+        relvo::setText(working.device.deviceName, "Lab rack 2");
+        working.syslog.syslogEnable = 1;
+        window.CheckPageMark(relvo::kDevicePage);
+        window.CheckPageMark(relvo::kSyslogPage);
+        ok = save(window, out.filePath("setup-mode.png"));
+    }
+
+    // An upload of four sections (two of them marked), the unit silent for Email: the dialog as "Upload Complete"
+    // shows.
+    unit.faults().mute = relvo::SelectorFilter::only(relvo::kEmailSection);
+    prompts.expected = {QStringLiteral("No Response from Strandix ") + kShotAddress, QStringLiteral("Upload Complete")};
+    relvo::UploadDialog* upload = window.uploadDialog();
+    prompts.onMessage = [&] {
+        if (prompts.expected.isEmpty())
+            ok = save(*upload, out.filePath("upload-dialog.png")) && ok;
+    };
+    ok = ok && clickButton(window, "uploadBtn");
+    if (ok) {
+        upload->sectionBox(9)->setChecked(true);
+        upload->sectionBox(10)->setChecked(true);
+        upload->OkBTN()->click();
+        ok = waitUntil([&] { return !upload->isRunning() && !window.gate().isBusy(); }) && prompts.expected.isEmpty();
+    }
+    prompts.onMessage = nullptr;
+
+    // A version 1.30 file opened: the incompatible-file dialog, cancelled.
+    relvo::TConfigRecord old = relvo::newConfiguration(0, relvo::localClockNow());
+    relvo::setText(old.fileVersion, relvo::kVersion130);
+    const QString oldFile = scratch.filePath(QStringLiteral("Lab rack 2009.zbxcfg"));
+    {
+        QFile f(oldFile);
+        ok = ok && f.open(QIODevice::WriteOnly) && f.write(relvo::encodeConfigFile(old)) > 0;
+    }
+    prompts.nextFile = oldFile;
+    prompts.modal = [&](QDialog& dialog) {
+        dialog.show();
+        waitUntil([&] { return dialog.isVisible(); });
+        ok = save(dialog, out.filePath("convert-dialog.png")) && ok;
+        return static_cast<int>(QDialog::Rejected);
+    };
+    if (ok) {
+        auto* file = window.findChild<QAction*>(QStringLiteral("Open1"));
+        ok = file != nullptr;
+        if (ok)
+            file->trigger();
+    }
+    ok = ok && !prompts.failed;
     relvo::setApplicationPrompts(nullptr);
     if (!ok)
         std::fputs("relvo-window-shot: the window did not show the unit\n", stderr);

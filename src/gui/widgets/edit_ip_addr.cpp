@@ -449,4 +449,13 @@ void CEditIPAddr::nameOctetsForAccessibility()
     }
 }
 
+void showAddress(CEditIPAddr& field, const QString& address)
+{
+    try {
+        field.setText(address);
+    } catch (const IpAddressAssertion&) {
+        field.setText(QString());
+    }
+}
+
 } // namespace relvo

@@ -85,4 +85,8 @@ private:
     bool movingInside_ = false;
 };
 
+// Writes an address into an address field; one it cannot show (a list entry or a record may hold any text) leaves
+// it empty.
+void showAddress(CEditIPAddr& field, const QString& address);
+
 } // namespace relvo

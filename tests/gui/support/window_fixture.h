@@ -123,8 +123,13 @@ protected:
     // Starts a simulated unit at 127.0.12.n with key testKey(n).
     SimulatedUnit& startUnit(int n, SimUnitOptions options = {})
     {
-        options.address = windowTestAddress(n);
-        options.key = testKey(n);
+        return startUnitAt(windowTestAddress(n), n, std::move(options));
+    }
+    // Starts a simulated unit at address with key testKey(keyNumber).
+    SimulatedUnit& startUnitAt(const QString& address, int keyNumber, SimUnitOptions options = {})
+    {
+        options.address = address;
+        options.key = testKey(keyNumber);
         units.push_back(std::make_unique<SimulatedUnit>(options));
         EXPECT_TRUE(units.back()->start()) << units.back()->errorText().toStdString();
         return *units.back();

@@ -1,0 +1,253 @@
+#include "gui/dialogs/upload_dialog.h"
+
+#include "gui/form_helpers.h"
+#include "gui/guarded.h"
+#include "gui/prompts.h"
+#include "gui/widgets/edit_ip_addr.h"
+#include "gui/window_texts.h"
+#include "model/config_sections.h"
+#include "protocol/unit_messages.h"
+#include "workflow/config_document.h"
+#include "workflow/unit_gate.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace relvo {
+
+namespace {
+
+// The result labels' names: eleven numbered ones, then the Timed Events and Autoping labels.
+constexpr const char* kResultLabelNames[UploadDialog::kSectionBoxes] = {
+    "Label1", "Label2", "Label3",  "Label4",  "Label5",        "Label6", "Label7",
+    "Label8", "Label9", "Label10", "Label11", "timedEventLBL", "Label14"};
+// The boxes fill two columns, the first seven on the left.
+constexpr int kBoxesPerColumn = 7;
+
+const QColor kOkColour(0, 128, 0);
+const QColor kFailedColour(255, 0, 0);
+
+// Box n stands for section n + 1 (box 1 for the Device section).
+QString sectionTitle(int box)
+{
+    const std::string_view title = kSections[static_cast<std::size_t>(box)].title;
+    return QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size()));
+}
+
+} // namespace
+
+UploadDialog::UploadDialog(Prompts& prompts, UnitGate& gate, ConfigDocument& document, const LinkTimings& timings,
+                           std::uint16_t port, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), prompts_(prompts), gate_(gate),
+      document_(document), port_(port), engine_(timings)
+{
+    setObjectName(QStringLiteral("uploadDialog"));
+    setWindowTitle(QString::fromLatin1(ui::kUploadTitle));
+    setModal(false);
+
+    ipAddress_ = new CEditIPAddr(this);
+    ipAddress_->setObjectName(QStringLiteral("ipAddress"));
+    ipAddress_->setPrompts(&prompts);
+    // Not a tab stop: the address comes from the window.
+    for (int n = 1; n <= CEditIPAddr::kOctets; ++n)
+        ipAddress_->octet(n)->setFocusPolicy(Qt::ClickFocus);
+    uName_ = new QLineEdit(this);
+    uName_->setObjectName(QStringLiteral("uName"));
+    uName_->setFixedWidth(fieldWidthFor(*uName_, kCredentialChars));
+    uPass_ = makeCredentialField("uPass", Echo::Masked, this);
+
+    QFormLayout* form = makeForm();
+    addLabelledRow(form, ui::kUploadTo, ipAddress_, "upLoadLBL");
+    addLabelledRow(form, ui::kUserNameLabel, uName_, "Label12");
+    addLabelledRow(form, ui::kPasswordLabel, uPass_, "Label13");
+
+    auto* GroupBox1 = new QGroupBox(QString::fromLatin1(ui::kUploadGroup), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto* grid = new QGridLayout(GroupBox1);
+    QFont bold = font();
+    bold.setBold(true);
+    const int resultWidth = QFontMetrics(bold).horizontalAdvance(QString::fromLatin1(msg::kSectionFailed)) + 4;
+    for (int i = 0; i < kSectionBoxes; ++i) {
+        auto* box = new QCheckBox(sectionTitle(i + 1), GroupBox1);
+        box->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
+        auto* result = new QLabel(GroupBox1);
+        result->setObjectName(QString::fromLatin1(kResultLabelNames[i]));
+        result->setTextFormat(Qt::PlainText);
+        result->setMinimumWidth(resultWidth);
+        result->setAccessibleName(QString::fromLatin1(ui::kSectionResultName).arg(sectionTitle(i + 1), QString()));
+        const int row = i % kBoxesPerColumn;
+        const int column = (i / kBoxesPerColumn) * 2;
+        grid->addWidget(box, row, column);
+        grid->addWidget(result, row, column + 1);
+        boxes_[static_cast<std::size_t>(i)] = box;
+        results_[static_cast<std::size_t>(i)] = result;
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    auto* buttons = new QDialogButtonBox(this);
+    OkBTN_ = buttons->addButton(QString::fromLatin1(ui::kUploadOk), QDialogButtonBox::AcceptRole);
+    OkBTN_->setObjectName(QStringLiteral("OkBTN"));
+    Button2_ = buttons->addButton(QString::fromLatin1(ui::kCancel), QDialogButtonBox::RejectRole);
+    Button2_->setObjectName(QStringLiteral("Button2"));
+    OkBTN_->setDefault(true);
+    connect(OkBTN_, &QPushButton::clicked, this, guarded(prompts_, this, &UploadDialog::OkBTNClick));
+    connect(Button2_, &QPushButton::clicked, this, &UploadDialog::reject);
+
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(form);
+    column->addWidget(GroupBox1);
+    column->addWidget(buttons);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(&engine_, &UploadEngine::sectionFinished, this,
+            [this](int section, bool ok) { ShowSectionResult(pageOfSection(section) + 1, ok); });
+    connect(&engine_, &UploadEngine::timedOut, this, [this](const QString& caption) { setWindowTitle(caption); });
+    connect(&engine_, &UploadEngine::finished, this, guarded(prompts_, this, &UploadDialog::onFinished));
+    connect(&engine_, &UploadEngine::rebootFinished, this, guarded(prompts_, this, &UploadDialog::onRebootFinished));
+}
+
+QCheckBox* UploadDialog::sectionBox(int n) const
+{
+    return n >= 1 && n <= kSectionBoxes ? boxes_[static_cast<std::size_t>(n - 1)] : nullptr;
+}
+
+QLabel* UploadDialog::resultLabel(int n) const
+{
+    return n >= 1 && n <= kSectionBoxes ? results_[static_cast<std::size_t>(n - 1)] : nullptr;
+}
+
+void UploadDialog::FormShow(const std::optional<ConnectFields>& selected)
+{
+    for (int n = 1; n <= kSectionBoxes; ++n) {
+        QLabel* result = resultLabel(n);
+        result->clear();
+        result->setAccessibleName(QString::fromLatin1(ui::kSectionResultName).arg(sectionTitle(n), QString()));
+    }
+    if (selected) {
+        setAddress(selected->address);
+        uName_->setText(selected->user);
+        uPass_->setText(selected->password);
+    } else {
+        ClearTarget();
+    }
+}
+
+void UploadDialog::UncheckSection(int n)
+{
+    if (n == kAllSections) {
+        for (QCheckBox* box : boxes_)
+            box->setChecked(false);
+    } else if (QCheckBox* box = sectionBox(n)) {
+        box->setChecked(false);
+    }
+}
+
+void UploadDialog::setSectionChecked(int n, bool checked)
+{
+    if (QCheckBox* box = sectionBox(n))
+        box->setChecked(checked);
+}
+
+void UploadDialog::ClearTarget()
+{
+    ipAddress_->setText(QString());
+    uName_->clear();
+    uPass_->clear();
+}
+
+void UploadDialog::setAddress(const QString& address)
+{
+    showAddress(*ipAddress_, address);
+}
+
+void UploadDialog::ShowSectionResult(int n, bool ok)
+{
+    QLabel* label = resultLabel(n);
+    if (!label)
+        return;
+    const QString text = QString::fromLatin1(ok ? msg::kSectionOk : msg::kSectionFailed);
+    label->setText(text);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ok ? kOkColour : kFailedColour);
+    label->setPalette(palette);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    label->setAccessibleName(QString::fromLatin1(ui::kSectionResultName).arg(sectionTitle(n), text));
+}
+
+void UploadDialog::OkBTNClick()
+{
+    if (!gate_.tryEnter(QString::fromLatin1(ui::kUploadTitle))) {
+        prompts_.beep();
+        return;
+    }
+    Button2_->setEnabled(false);
+    UploadOptions options;
+    for (int n = 1; n <= kSectionBoxes; ++n)
+        if (sectionBox(n)->isChecked())
+            options.sections.push_back(sectionOfPage(n - 1));
+    options.baudRateChanged = document_.baudRateChanged();
+    emit uploadStarted();
+    engine_.start({ipAddress_->Text(), uName_->text(), uPass_->text(), port_}, document_.working(), options);
+}
+
+void UploadDialog::onFinished(const UploadResult& result)
+{
+    if (result.outcome == UploadOutcome::Busy)
+        return;
+    gate_.leave();
+    Button2_->setEnabled(true);
+    if (result.outcome == UploadOutcome::Cancelled)
+        return;
+    emit uploadFinished(result);
+    // The errors of the run, in the order they arose, then the end of a run that got past the login.
+    for (const QString& error : result.errors)
+        prompts_.error(error);
+    if (result.completed()) {
+        prompts_.information(QString::fromLatin1(msg::kUploadComplete));
+        hide();
+    }
+}
+
+bool UploadDialog::RequestReboot(const UnitTarget& target, const TVersionBlock& version)
+{
+    if (!gate_.tryEnter(QString::fromLatin1(ui::kRebootButton)))
+        return false;
+    engine_.startReboot({target.host, target.userName, target.password, port_}, version);
+    return true;
+}
+
+void UploadDialog::onRebootFinished(const RebootResult& result)
+{
+    if (result.outcome == UploadOutcome::Busy)
+        return;
+    gate_.leave();
+    if (result.outcome != UploadOutcome::Cancelled)
+        emit rebootFinished(result);
+}
+
+void UploadDialog::cancel()
+{
+    engine_.cancel();
+}
+
+void UploadDialog::reject()
+{
+    if (isRunning()) {
+        prompts_.beep();
+        return;
+    }
+    QDialog::reject();
+}
+
+} // namespace relvo

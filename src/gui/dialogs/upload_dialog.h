@@ -1,0 +1,103 @@
+#pragma once
+// The upload dialog ("Upload"): non-modal, without a close box. The address and credentials to upload with, the
+// thirteen section boxes (CheckBox1..CheckBox13, ticked by the page marks or by hand) with a result label beside
+// each ("Ok" in green, "Failed" in red, bold), and Ok / Cancel. A run sends a copy of the working configuration
+// through the engine; while it runs, Cancel is disabled and the window's gate is taken (so its busy cursor shows
+// and nothing else talks to a unit). Errors are shown after the run, then "Upload Complete", and the dialog closes.
+// The same dialog sends the reboot request behind the window's Reboot button. The device list is the window's:
+// it hears uploadStarted / uploadFinished / rebootFinished and marks the entry.
+
+#include "protocol/upload_engine.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace relvo {
+
+class CEditIPAddr;
+class ConfigDocument;
+class Prompts;
+class UnitGate;
+
+// What FormShow copies in: the window's connect fields.
+struct ConnectFields {
+    QString address;
+    QString user;
+    QString password;
+};
+
+class UploadDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kSectionBoxes = 13;
+    // UncheckSection's "every box".
+    static constexpr int kAllSections = 255;
+
+    UploadDialog(Prompts& prompts, UnitGate& gate, ConfigDocument& document, const LinkTimings& timings,
+                 std::uint16_t port, QWidget* parent = nullptr);
+
+    CEditIPAddr* ipAddress() const { return ipAddress_; }
+    QLineEdit* uName() const { return uName_; }
+    QLineEdit* uPass() const { return uPass_; }
+    // Box n (1..13) and its result label; nullptr outside.
+    QCheckBox* sectionBox(int n) const;
+    QLabel* resultLabel(int n) const;
+    QPushButton* OkBTN() const { return OkBTN_; }
+    QPushButton* Button2() const { return Button2_; }
+
+    // Run by the window each time it shows the dialog: the result labels emptied, and the address and credentials
+    // taken from the window's connect fields when its list has a selected entry, else emptied. The boxes stay.
+    void FormShow(const std::optional<ConnectFields>& selected);
+    // Clears box n (1..13), or every box for kAllSections.
+    void UncheckSection(int n);
+    // Ticks or clears box n (the page marks).
+    void setSectionChecked(int n, bool checked);
+    // Empties the address, user name and password.
+    void ClearTarget();
+    void setAddress(const QString& address);
+
+    // Starts the reboot request (selector 15 with version); false when another exchange runs (nothing starts).
+    bool RequestReboot(const UnitTarget& target, const TVersionBlock& version);
+
+    bool isRunning() const { return engine_.isRunning(); }
+    // Gives up a running upload or reboot request; its end shows nothing.
+    void cancel();
+    // Cancel and Escape close the dialog, but not while an upload runs.
+    void reject() override;
+
+signals:
+    void uploadStarted();
+    // A run ended (not cancelled); its messages follow.
+    void uploadFinished(const relvo::UploadResult& result);
+    void rebootFinished(const relvo::RebootResult& result);
+
+private:
+    void OkBTNClick();
+    void onFinished(const UploadResult& result);
+    void onRebootFinished(const RebootResult& result);
+    void ShowSectionResult(int n, bool ok);
+
+    Prompts& prompts_;
+    UnitGate& gate_;
+    ConfigDocument& document_;
+    std::uint16_t port_;
+    UploadEngine engine_;
+    CEditIPAddr* ipAddress_;
+    QLineEdit* uName_;
+    QLineEdit* uPass_;
+    std::array<QCheckBox*, kSectionBoxes> boxes_{};
+    std::array<QLabel*, kSectionBoxes> results_{};
+    QPushButton* OkBTN_;
+    QPushButton* Button2_;
+};
+
+} // namespace relvo

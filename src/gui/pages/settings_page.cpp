@@ -1,0 +1,285 @@
+#include "gui/pages/settings_page.h"
+
+#include "gui/field_rules.h"
+#include "gui/guarded.h"
+#include "gui/prompts.h"
+#include "gui/widgets/edit_ip_addr.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <map>
+#include <memory>
+#include <string_view>
+
+namespace relvo {
+
+namespace {
+
+// The control a refused leave took the focus from on its way back: it was only passed through, so leaving it is
+// not checked (otherwise the refusal of one field would set off the check of the next).
+QPointer<QWidget> gPassedThrough;
+
+// A check box's text in the page rules: "1" checked, "0" not.
+QString flagText(bool checked)
+{
+    const std::string_view text = kFlagChoices[checked ? 1 : 0].text;
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool contains(const QWidget* control, const QWidget* widget)
+{
+    return widget && (widget == control || control->isAncestorOf(widget));
+}
+
+} // namespace
+
+// Watches the focus of the controls a page asked about and runs their leave handlers.
+class LeaveWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+    void watch(QWidget* control, std::function<void()> onLeave)
+    {
+        control->installEventFilter(this);
+        parts_[control] = control;
+        for (QWidget* part : control->findChildren<QWidget*>()) {
+            part->installEventFilter(this);
+            parts_[part] = control;
+        }
+        handlers_[control] = std::move(onLeave);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusOut)
+            return false;
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // The window losing the focus, a box or pop-up opening and the menu bar are not a move to another control.
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason)
+            return false;
+        const auto part = parts_.find(static_cast<QWidget*>(watched));
+        if (part == parts_.end())
+            return false;
+        QWidget* control = part->second;
+        if (gPassedThrough && contains(control, gPassedThrough)) {
+            gPassedThrough = nullptr;
+            return false;
+        }
+        // After the move: the focus may only have gone to another part of the same control.
+        QTimer::singleShot(0, control, [this, control] {
+            if (contains(control, QApplication::focusWidget()))
+                return;
+            if (const auto handler = handlers_.find(control); handler != handlers_.end())
+                handler->second();
+        });
+        return false;
+    }
+
+private:
+    std::map<QWidget*, QWidget*> parts_;
+    std::map<QWidget*, std::function<void()>> handlers_;
+};
+
+SettingsPage::SettingsPage(int page, const PageContext& context, QWidget* parent)
+    : QWidget(parent), page_(page), context_(context)
+{
+    const PageInfo& info = kPageInfo[static_cast<std::size_t>(page)];
+    setObjectName(QString::fromLatin1(info.pageName));
+    setAccessibleName(QString::fromLatin1(info.caption));
+    title_ = new QLabel(this);
+    title_->setObjectName(QString::fromLatin1(info.titleName));
+    title_->setTextFormat(Qt::PlainText);
+    QFont bold = title_->font();
+    bold.setBold(true);
+    title_->setFont(bold);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title_);
+    body_ = new QVBoxLayout;
+    layout->addLayout(body_);
+    layout->addStretch(1);
+}
+
+SettingsPage::~SettingsPage() = default;
+
+QString SettingsPage::caption() const
+{
+    return QString::fromLatin1(kPageInfo[static_cast<std::size_t>(page_)].caption);
+}
+
+void SettingsPage::load(const TConfigRecord& rec)
+{
+    std::vector<std::unique_ptr<QSignalBlocker>> blockers;
+    for (const Binding& b : bindings_)
+        blockers.push_back(std::make_unique<QSignalBlocker>(b.control));
+    for (QWidget* control : guarded_)
+        blockers.push_back(std::make_unique<QSignalBlocker>(control));
+    loadPage(rec);
+}
+
+void SettingsPage::loadPage(const TConfigRecord& rec)
+{
+    showBound(rec);
+}
+
+// ---- binding
+
+SettingsPage::Binding SettingsPage::bind(QWidget* control, const FieldSpec& spec, ElementOf element)
+{
+    bindings_.push_back({control, &spec, std::move(element)});
+    return bindings_.back();
+}
+
+int SettingsPage::elementOf(const Binding& binding) const
+{
+    return binding.element ? binding.element() : 0;
+}
+
+void SettingsPage::storeChange(const Binding& binding, const QString& text)
+{
+    const int element = elementOf(binding);
+    if (element < 0 || !binding.spec->editable())
+        return;
+    // A refused conversion stores nothing and marks nothing.
+    if (refuse(binding.spec->change(working(), element, text), binding.control))
+        return;
+    markEdited();
+}
+
+void SettingsPage::checkLeave(const Binding& binding, const QString& text)
+{
+    const int element = elementOf(binding);
+    if (element >= 0)
+        refuse(binding.spec->leave(working(), element, text), binding.control);
+}
+
+void SettingsPage::bindText(QLineEdit* field, const FieldSpec& spec, ElementOf element)
+{
+    if (spec.maxLength > 0)
+        field->setMaxLength(spec.maxLength);
+    if (KeyPressFilter* filter = keyFilter(spec.filter))
+        filter->attach(field);
+    const Binding b = bind(field, spec, std::move(element));
+    connect(field, &QLineEdit::textChanged, this,
+            guarded(prompts(), [this, b](const QString& text) { storeChange(b, text); }));
+    watchLeave(field, [this, b, field] { checkLeave(b, field->text()); });
+}
+
+void SettingsPage::bindAddress(CEditIPAddr* field, const FieldSpec& spec, ElementOf element)
+{
+    field->setPrompts(&prompts());
+    const Binding b = bind(field, spec, std::move(element));
+    connect(field, &CEditIPAddr::OnIPChange, this,
+            guarded(prompts(), [this, b, field] { storeChange(b, field->Text()); }));
+    watchLeave(field, [this, b, field] { checkLeave(b, field->Text()); });
+}
+
+void SettingsPage::bindChoice(QComboBox* list, const FieldSpec& spec, ElementOf element)
+{
+    {
+        const QSignalBlocker quiet(list);
+        list->clear();
+        list->addItems(spec.choiceTexts());
+        list->setCurrentIndex(-1);
+    }
+    const Binding b = bind(list, spec, std::move(element));
+    connect(list, &QComboBox::currentIndexChanged, this, guarded(prompts(), [this, b, list](int position) {
+                if (position >= 0)
+                    storeChange(b, list->itemText(position));
+            }));
+}
+
+void SettingsPage::bindFlag(QCheckBox* box, const FieldSpec& spec, ElementOf element)
+{
+    addFocusCue(box);
+    const Binding b = bind(box, spec, std::move(element));
+    connect(box, &QCheckBox::toggled, this,
+            guarded(prompts(), [this, b](bool checked) { storeChange(b, flagText(checked)); }));
+}
+
+void SettingsPage::showBound(const TConfigRecord& rec)
+{
+    for (const Binding& b : bindings_) {
+        // Showing a value is not a change.
+        const QSignalBlocker quiet(b.control);
+        const int element = elementOf(b);
+        const QString text = element >= 0 ? b.spec->show(rec, element) : QString();
+        if (auto* field = qobject_cast<QLineEdit*>(b.control))
+            field->setText(text);
+        else if (auto* address = qobject_cast<CEditIPAddr*>(b.control))
+            showAddress(*address, text);
+        else if (auto* list = qobject_cast<QComboBox*>(b.control))
+            list->setCurrentIndex(element >= 0 ? b.spec->choicePosition(rec, element) : -1);
+        else if (auto* box = qobject_cast<QCheckBox*>(b.control))
+            box->setChecked(text == flagText(true));
+        setRowVisible(b.control, b.spec->shown(rec));
+    }
+}
+
+void SettingsPage::guardControl(QWidget* control)
+{
+    guarded_.push_back(control);
+}
+
+void SettingsPage::watchLeave(QWidget* control, std::function<void()> onLeave)
+{
+    if (!leaveWatcher_)
+        leaveWatcher_ = new LeaveWatcher(this);
+    leaveWatcher_->watch(control, [this, onLeave = std::move(onLeave)] { runGuarded(prompts(), onLeave); });
+}
+
+bool SettingsPage::refuse(const Check& check, QWidget* field)
+{
+    if (!check)
+        return false;
+    if (check->keepFocus && field) {
+        if (QWidget* now = QApplication::focusWidget(); now && !contains(field, now))
+            gPassedThrough = now;
+    }
+    showRefusal(prompts(), *check, field);
+    gPassedThrough = nullptr;
+    return true;
+}
+
+void SettingsPage::setRowVisible(QWidget* field, bool visible)
+{
+    field->setVisible(visible);
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->buddy() == field)
+            label->setVisible(visible);
+}
+
+void SettingsPage::addFocusCue(QCheckBox* box)
+{
+    if (!focusCue_)
+        focusCue_ = new FocusCue(this);
+    focusCue_->attach(box);
+}
+
+KeyPressFilter* SettingsPage::keyFilter(KeyFilter filter)
+{
+    switch (filter) {
+    case KeyFilter::Digits:
+        if (!digits_)
+            digits_ = new Num19KeyPress(prompts(), this);
+        return digits_;
+    case KeyFilter::Float:
+        if (!floats_)
+            floats_ = new FloatKeyPress(prompts(), this);
+        return floats_;
+    case KeyFilter::None:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace relvo

@@ -1,0 +1,258 @@
+// The main window's Setup mode: the setting pages and their marks, the Download and Upload commands, the reboot
+// request, File > New, Open, Save and Save As. Part of MainWindow (main_window.h); main_window.cpp holds the rest.
+#include "gui/main_window.h"
+
+#include "gui/connect_panel.h"
+#include "gui/device_list_view.h"
+#include "gui/dialogs/convert_dialog.h"
+#include "gui/dialogs/download_dialog.h"
+#include "gui/dialogs/upload_dialog.h"
+#include "gui/guarded.h"
+#include "gui/pages/page_factory.h"
+#include "gui/widgets/page_control.h"
+#include "gui/window_texts.h"
+#include "model/factory_defaults.h"
+#include "storage/config_file.h"
+#include "storage/field_text.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace relvo {
+
+// ---- the pages
+
+void MainWindow::buildSettingPages()
+{
+    pages_ = makeSettingPages({prompts_, document_}, pagecontrol1_);
+    for (SettingsPage* page : pages_) {
+        addSettingPage(page, page->caption(), page->titleLabel());
+        // The one place where a change is marked: the document says whether the section differs.
+        connect(page, &SettingsPage::edited, this, guarded(prompts_, this, &MainWindow::CheckPageMark));
+    }
+    pagecontrol1_->setChangeGuard([this](int from, int to) {
+        bool allowed = false;
+        runGuarded(prompts_, [&] { allowed = pagecontrol1Changing(from, to); });
+        return allowed;
+    });
+    connect(pagecontrol1_, &PageControl::pageChanged, this, guarded(prompts_, this, &MainWindow::pagecontrol1Change));
+}
+
+SettingsPage* MainWindow::settingPage(int page) const
+{
+    return page >= 0 && page < static_cast<int>(pages_.size()) ? pages_[static_cast<std::size_t>(page)] : nullptr;
+}
+
+void MainWindow::LoadActivePage()
+{
+    if (SettingsPage* page = settingPage(pagecontrol1_->currentIndex()))
+        page->load(document_.working());
+}
+
+bool MainWindow::pagecontrol1Changing(int from, int /*to*/)
+{
+    // The page being left may refuse (the Users page while a selected user has no password).
+    SettingsPage* page = settingPage(from);
+    return !page || page->mayLeave();
+}
+
+void MainWindow::pagecontrol1Change(int /*page*/)
+{
+    LoadActivePage();
+    CheckPageMark(kSyslogPage);
+}
+
+void MainWindow::showNewConfiguration()
+{
+    uploadDialog_->UncheckSection(UploadDialog::kAllSections);
+    ClearPageMarks();
+    ShowFileTitle();
+    ShowSetupMode();
+    pagecontrol1_->setCurrentIndex(kDevicePage);
+    LoadActivePage();
+}
+
+void MainWindow::connectSetupDialogs()
+{
+    // A page's mark ticks its upload box; its return to the baseline clears it.
+    connect(this, &MainWindow::pageMarkChanged, uploadDialog_,
+            [this](int page, bool marked) { uploadDialog_->setSectionChecked(page + 1, marked); });
+    connect(uploadDialog_, &UploadDialog::uploadStarted, this, [this] { uploadEntry_ = selectedEntry(); });
+    connect(uploadDialog_, &UploadDialog::uploadFinished, this, guarded(prompts_, this, &MainWindow::onUploadFinished));
+    connect(uploadDialog_, &UploadDialog::rebootFinished, this, guarded(prompts_, this, &MainWindow::onRebootFinished));
+}
+
+// ---- Download
+
+void MainWindow::downloadCommand()
+{
+    if (gate_.isBusy()) {
+        prompts_.beep();
+        return;
+    }
+    downloadDialog_->setTarget(target_, controlUser(), controlPassword());
+    if (prompts_.runModal(*downloadDialog_) != QDialog::Accepted || closing_)
+        return;
+    // Only now does the download become the working configuration and its baseline.
+    const TConfigRecord& downloaded = downloadDialog_->record();
+    document_.adopt(downloaded, downloadFileName(downloaded));
+    showNewConfiguration();
+    if (const QString warning = downloadDialog_->incompleteWarning(); !warning.isEmpty()) {
+        prompts_.beep();
+        prompts_.error(warning);
+    }
+}
+
+// ---- Upload and the reboot request
+
+void MainWindow::uploadCommand()
+{
+    if (!uploadDialog_->isVisible()) {
+        std::optional<ConnectFields> fields;
+        if (selectedEntry())
+            fields = ConnectFields{target_, controlUser(), controlPassword()};
+        uploadDialog_->FormShow(fields);
+    }
+    uploadDialog_->show();
+    uploadDialog_->raise();
+    uploadDialog_->activateWindow();
+}
+
+void MainWindow::onUploadFinished(const UploadResult& result)
+{
+    document_.noteUsersSent(result.usersSent);
+    const std::optional<EntryRef> entry = std::exchange(uploadEntry_, std::nullopt);
+    if (!result.rebootNeeded || !entry)
+        return;
+    // The entry selected when the run started, wherever the list has moved it since.
+    const int index = findEntry(list_, *entry);
+    if (index < 0)
+        return;
+    markRebootNeeded(list_, index);
+    ReloadDeviceList();
+}
+
+void MainWindow::rbButtonClick()
+{
+    const UnitTarget target{target_, controlUser(), controlPassword(), options_.unitPort};
+    if (!uploadDialog_->RequestReboot(target, document_.working().version))
+        prompts_.beep();
+}
+
+void MainWindow::onRebootFinished(const RebootResult& result)
+{
+    if (!result.accepted()) {
+        if (!result.message.isEmpty())
+            prompts_.error(result.message);
+        return;
+    }
+    const int index = clickedRef_ ? findEntry(list_, *clickedRef_) : -1;
+    if (index >= 0) {
+        const EntryRef before = *clickedRef_;
+        const bool wasSelected = selectedEntry() && sameEntry(*selectedEntry(), before);
+        if (applyRebootAccepted(list_, index, addressAfterRestart(document_.working()))) {
+            showEntryMoved(index, before);
+            if (wasSelected)
+                ListBox1_->selectEntry(clickedRef_);
+        }
+    }
+    ReloadDeviceList();
+    connectPanel_->rbButton()->setEnabled(false);
+}
+
+void MainWindow::showEntryMoved(int index, const EntryRef& before)
+{
+    // The unit answers at its new address from now on: the Connect panel and the dialogs follow it, and an entry
+    // known by its address keeps its session credentials under the new one.
+    const TDeviceEntry& entry = list_.at(index);
+    const EntryRef after = entryRefOf(entry);
+    if (const std::optional<SavedLogin> login = sessionLogin(before)) {
+        forgetLogin(before);
+        rememberLogin(after, login->loginName, login->loginPassword);
+    }
+    clickedRef_ = after;
+    target_ = fieldText(entry.addressText);
+    connectPanel_->ipDisplay()->setText(target_);
+    uploadDialog_->setAddress(target_);
+    downloadDialog_->setAddress(target_);
+}
+
+// ---- File > New
+
+void MainWindow::newConfiguration(int model)
+{
+    // Nothing of an earlier configuration stays: the record is built from zero bytes.
+    document_.adopt(relvo::newConfiguration(model, localClockNow()), QString());
+    uploadDialog_->ClearTarget();
+    showNewConfiguration();
+}
+
+// ---- Files
+
+FileChoice MainWindow::configurationChoice(const QString& title) const
+{
+    return {title, fileFolder_, QString::fromLatin1(ui::kConfigFilter), QString::fromLatin1(kConfigFileExtension)};
+}
+
+QString MainWindow::savePath(const QString& fileName) const
+{
+    return QFileInfo(fileName).isAbsolute() ? fileName : QDir(fileFolder_).filePath(fileName);
+}
+
+void MainWindow::openConfiguration()
+{
+    const QString path = prompts_.openFileName(configurationChoice(QString::fromLatin1(ui::kOpenTitle)));
+    if (path.isEmpty())
+        return;
+    // Read and checked completely before anything changes: a refused file leaves the working configuration alone.
+    const OpenedConfig opened = readConfigFile(path);
+    if (opened.needsConversion()) {
+        convertForm_->setFile(QFileInfo(path).fileName(), layoutName(opened.layout));
+        if (prompts_.runModal(*convertForm_) != QDialog::Accepted)
+            return;
+    }
+    document_.adopt(openedRecord(opened), path);
+    showNewConfiguration();
+    uploadDialog_->ClearTarget();
+    if (const QString note = lostTailNote(opened); !note.isEmpty())
+        prompts_.information(note);
+}
+
+void MainWindow::saveConfiguration()
+{
+    if (document_.fileName().isEmpty()) {
+        const QString path = prompts_.saveFileName(configurationChoice(QString::fromLatin1(ui::kSaveAsTitle)));
+        if (path.isEmpty())
+            return;
+        if (QFileInfo::exists(path) && !prompts_.warningQuestion(QString::fromLatin1(ui::kOverwriteQuestion)))
+            return;
+        writeConfiguration(path);
+        return;
+    }
+    writeConfiguration(savePath(document_.fileName()));
+}
+
+void MainWindow::saveConfigurationAs()
+{
+    const QString title = QString::fromLatin1(ui::kSaveNamedTitle).arg(document_.shownFileName());
+    const QString path = prompts_.saveFileName(configurationChoice(title));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path) && !prompts_.warningQuestion(QString::fromLatin1(ui::kOverwriteQuestion)))
+        return;
+    writeConfiguration(path);
+}
+
+void MainWindow::writeConfiguration(const QString& path)
+{
+    // Written whole or not at all; only a save that succeeded names the configuration and becomes its baseline.
+    WriteConfigFile(path, document_.working());
+    document_.setFileName(path);
+    document_.takeAsBaseline();
+    ClearPageMarks();
+    ShowFileTitle();
+}
+
+} // namespace relvo

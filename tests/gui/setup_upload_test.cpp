@@ -1,0 +1,221 @@
+// The upload dialog and the reboot request: a run without boxes logs in and completes; a silent section fails
+// alone; a section the unit applies after a restart marks the selected entry at once and in the list file; the
+// Reboot button's request clears the mark and lists the unit under its new address; the dialog's form.
+#include "gui/support/setup_fixture.h"
+
+#include "protocol/unit_messages.h"
+#include "storage/field_text.h"
+
+#include <QCheckBox>
+#include <QImage>
+
+namespace relvo::test {
+namespace {
+
+class SetupUploadTest : public SetupTest {
+protected:
+    // A KM-PR15 unit (the model File > New makes first), listed with the factory login and clicked, and a new
+    // configuration for it.
+    SimulatedUnit& listedUnit(SimUnitOptions options = named(QStringLiteral("Rack")))
+    {
+        SimulatedUnit& unit = startSetupUnit(2, options);
+        writeList({withAdmin(EntrySpec(QStringLiteral("Rack"), setupAddress(2), 2))});
+        openSetupWindow();
+        clickRow(QStringLiteral("Rack"));
+        EXPECT_TRUE(waitIdle());
+        newConfiguration(0);
+        unit.clearLog();
+        prompts.clearLog();
+        return unit;
+    }
+
+    std::vector<int> setSelectors(const SimulatedUnit& unit) const
+    {
+        std::vector<int> selectors;
+        for (const SimLogEntry& e : unit.logOf('S'))
+            selectors.push_back(e.selector);
+        return selectors;
+    }
+
+    // The colour the list draws the row in, away from its text.
+    QColor rowColour(const QString& text) const
+    {
+        const QRect rect = list()->visualRect(row(text));
+        return list()->viewport()->grab().toImage().pixelColor(rect.right() - 3, rect.center().y());
+    }
+};
+
+TEST_F(SetupUploadTest, TheDialogShowsTheSectionBoxesAndTakesTheClickedUnit)
+{
+    listedUnit();
+    button("uploadBtn")->click();
+    UploadDialog* dialog = uploadDialog();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowCloseButtonHint) << "no close box";
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Upload"));
+    EXPECT_EQ(dialog->ipAddress()->Text(), setupAddress(2));
+    EXPECT_EQ(dialog->uName()->text(), QString::fromLatin1(kFactoryAdminName));
+    EXPECT_EQ(dialog->uPass()->text(), QString::fromLatin1(kFactoryPassword));
+    QStringList boxes;
+    for (int n = 1; n <= UploadDialog::kSectionBoxes; ++n)
+        boxes << dialog->sectionBox(n)->text();
+    EXPECT_EQ(boxes, (QStringList{"Device", "Outlets", "Users", "Groups", "IP Address", "Web Server", "Telnet Server",
+                                  "SNMP Agent", "Email", "Time", "Syslog", "Timed Events", "Autoping"}));
+    EXPECT_EQ(widget<QLabel>("timedEventLBL"), dialog->resultLabel(12));
+    EXPECT_EQ(widget<QLabel>("Label14"), dialog->resultLabel(13));
+    // A page mark ticks its box; UncheckSection(255) clears them all, the Autoping box too.
+    window->MarkPageEdited(kAutoPingPage);
+    window->MarkPageEdited(kDevicePage);
+    EXPECT_EQ(tickedBoxes(), (std::vector<int>{1, 13}));
+    dialog->UncheckSection(UploadDialog::kAllSections);
+    EXPECT_TRUE(tickedBoxes().empty());
+    // Cancel closes it; with no selected row it shows again with empty fields.
+    dialog->Button2()->click();
+    EXPECT_FALSE(dialog->isVisible());
+    list()->clearSelection();
+    list()->setCurrentIndex(QModelIndex());
+    button("uploadBtn")->click();
+    EXPECT_EQ(dialog->ipAddress()->Text(), QString());
+    EXPECT_EQ(dialog->uName()->text(), QString());
+}
+
+TEST_F(SetupUploadTest, WithNoBoxTickedARunLogsInAndCompletes)
+{
+    SimulatedUnit& unit = listedUnit();
+    upload({});
+    EXPECT_EQ(setSelectors(unit), std::vector<int>{kVersionSection});
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
+    EXPECT_EQ(prompts.texts(PromptKind::Information), QStringList{QStringLiteral("Upload Complete")});
+    EXPECT_FALSE(uploadDialog()->isVisible()) << "the dialog closes after the run";
+    EXPECT_EQ(prompts.count(PromptKind::BusyOn), 1) << "the busy cursor during the run";
+    EXPECT_EQ(prompts.count(PromptKind::BusyOff), 1);
+}
+
+TEST_F(SetupUploadTest, ARefreshThatFallsDueDuringAnUploadWaitsForItsEnd)
+{
+    SimulatedUnit& unit = listedUnit();
+    bool refreshedDuringRun = false;
+    QObject::connect(&unit, &SimulatedUnit::requestLogged, [&](const SimLogEntry& e) {
+        if (e.command == 'S' && e.selector == kVersionSection)
+            refreshTimer()->start(1);
+        if (e.command == 'C' && uploadDialog()->isRunning())
+            refreshedDuringRun = true;
+    });
+    upload({2});
+    EXPECT_TRUE(waitFor([&] { return !controlRequests(unit).empty(); })) << "the missed refresh follows the run";
+    EXPECT_FALSE(refreshedDuringRun);
+    EXPECT_TRUE(waitIdle());
+}
+
+TEST_F(SetupUploadTest, ASilentSectionFailsAloneAndTheLaterSectionsAreStillSent)
+{
+    SimulatedUnit& unit = listedUnit();
+    unit.faults().mute = SelectorFilter::only(kEmailSection);
+    bool cancelDisabledDuringRun = false;
+    QObject::connect(&unit, &SimulatedUnit::requestLogged, [&] {
+        if (!uploadDialog()->Button2()->isEnabled())
+            cancelDisabledDuringRun = true;
+    });
+    upload({1, 9, 10, 11});
+
+    EXPECT_TRUE(cancelDisabledDuringRun);
+    EXPECT_TRUE(uploadDialog()->Button2()->isEnabled());
+    EXPECT_EQ(setSelectors(unit), (std::vector<int>{kVersionSection, kDeviceSection, kEmailSection, kTimeSection, 12}));
+    const struct {
+        int box;
+        const char* text;
+        QColor colour;
+    } results[] = {
+        {1, "Ok", QColor(0, 128, 0)},
+        {9, "Failed", QColor(255, 0, 0)},
+        {10, "Ok", QColor(0, 128, 0)},
+        {11, "Ok", QColor(0, 128, 0)},
+        {2, "", QColor()},
+    };
+    for (const auto& r : results) {
+        SCOPED_TRACE(r.box);
+        QLabel* label = uploadDialog()->resultLabel(r.box);
+        EXPECT_EQ(label->text(), QString::fromLatin1(r.text));
+        if (r.colour.isValid()) {
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), r.colour);
+            EXPECT_TRUE(label->font().bold());
+        }
+    }
+    EXPECT_EQ(uploadDialog()->resultLabel(9)->accessibleName(), QStringLiteral("Email: Failed"));
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("No Response from Strandix 127.0.13.2")});
+    EXPECT_EQ(prompts.texts(PromptKind::Information), QStringList{QStringLiteral("Upload Complete")});
+    EXPECT_TRUE(uploadDialog()->windowTitle().startsWith(QStringLiteral("Time Out ")));
+    // Shown again, the dialog starts with empty results.
+    button("uploadBtn")->click();
+    EXPECT_EQ(uploadDialog()->resultLabel(9)->text(), QString());
+}
+
+TEST_F(SetupUploadTest, AFailedLoginEndsTheRunWithItsMessageAndTheDialogStaysOpen)
+{
+    SimulatedUnit& unit = listedUnit();
+    button("uploadBtn")->click();
+    uploadDialog()->uPass()->setText(QStringLiteral("wrong"));
+    upload({1}, false);
+    EXPECT_EQ(setSelectors(unit), std::vector<int>{kVersionSection});
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("Username or Password is incorrect")});
+    EXPECT_EQ(prompts.count(PromptKind::Information), 0);
+    EXPECT_TRUE(uploadDialog()->isVisible());
+    EXPECT_EQ(uploadDialog()->resultLabel(1)->text(), QString());
+}
+
+TEST_F(SetupUploadTest, AnIpAddressUploadMarksTheSelectedEntryAndRebootClearsItAndMovesTheEntry)
+{
+    SimulatedUnit& unit = listedUnit();
+    EXPECT_FALSE(button("rbButton")->isEnabled());
+
+    upload({5});
+
+    EXPECT_EQ(setSelectors(unit), (std::vector<int>{kVersionSection, kIpSection}));
+    EXPECT_EQ(fileEntries().at(0).rebootMark, 1) << "written at once";
+    EXPECT_EQ(rowColour(QStringLiteral("Rack")), QColor(128, 0, 0)) << "selected and marked: maroon at once";
+    EXPECT_TRUE(button("rbButton")->isEnabled());
+
+    // Made again from the list file, the window still shows the mark.
+    window.reset();
+    openSetupWindow();
+    EXPECT_EQ(rowColour(QStringLiteral("Rack")), QColor(255, 0, 0));
+    clickRow(QStringLiteral("Rack"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(button("rbButton")->isEnabled());
+
+    // Reboot with a configuration whose IP Address page holds a fixed address: the entry is listed under it.
+    newConfiguration(0);
+    TConfigRecord& working = window->document().working();
+    working.ip.ipMode = kIpModeStatic;
+    setText(working.ip.ipAddress, "127.0.13.3");
+    unit.clearLog();
+    prompts.clearLog();
+    button("rbButton")->click();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(setSelectors(unit), std::vector<int>{kRebootSelector});
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
+    EXPECT_EQ(fileEntries().at(0).rebootMark, 0);
+    EXPECT_EQ(fieldText(fileEntries().at(0).addressText), QStringLiteral("127.0.13.3"));
+    EXPECT_FALSE(button("rbButton")->isEnabled());
+    EXPECT_EQ(window->targetAddress(), QStringLiteral("127.0.13.3"));
+    EXPECT_EQ(row(QStringLiteral("Rack")).data(kEntryAddressRole).toString(), QStringLiteral("127.0.13.3"));
+    EXPECT_EQ(row(QStringLiteral("Rack")).data(kRebootMarkRole).toBool(), false);
+}
+
+TEST_F(SetupUploadTest, ARefusedRebootChangesNothing)
+{
+    SimulatedUnit& unit = listedUnit();
+    upload({5});
+    ASSERT_TRUE(button("rbButton")->isEnabled());
+    unit.faults().loginStatus = kStatusBadRights;
+    prompts.clearLog();
+    button("rbButton")->click();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("Invalid user rights")});
+    EXPECT_EQ(fileEntries().at(0).rebootMark, 1);
+    EXPECT_TRUE(button("rbButton")->isEnabled());
+}
+
+} // namespace
+} // namespace relvo::test

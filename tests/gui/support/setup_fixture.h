@@ -1,0 +1,154 @@
+#pragma once
+// Tests of Setup mode: the window fixture with simulated units on 127.0.13.x (no other test program uses that
+// range), configuration files in the test's scratch folder (the window's files folder), and helpers that run the
+// download and upload dialogs as a user does: fill the fields, press the buttons, wait (bounded) for the run's end.
+
+#include "gui/connect_panel.h"
+#include "gui/dialogs/convert_dialog.h"
+#include "gui/dialogs/download_dialog.h"
+#include "gui/dialogs/upload_dialog.h"
+#include "gui/pages/settings_page.h"
+#include "gui/support/window_fixture.h"
+#include "gui/widgets/page_control.h"
+#include "model/config_sections.h"
+#include "storage/config_file.h"
+
+#include <QFile>
+#include <QPushButton>
+
+#include <algorithm>
+#include <functional>
+
+namespace relvo::test {
+
+inline constexpr char kSetupTestRange[] = "127.0.13.";
+// Nothing listens here: connections are refused at once.
+inline constexpr char kSetupNobody[] = "127.0.13.250";
+
+// 127.0.13.n
+inline QString setupAddress(int n)
+{
+    return QString::fromLatin1(kSetupTestRange) + QString::number(n);
+}
+
+// The bytes of a record after its version text: everything a unit holds (the text is the file's, never sent).
+inline QByteArray sectionBytesOf(const TConfigRecord& rec)
+{
+    const auto bytes = recordBytes(rec).subspan(kSections.front().offset);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+inline QByteArray wholeRecord(const TConfigRecord& rec)
+{
+    const auto bytes = recordBytes(rec);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+class SetupTest : public WindowTest {
+protected:
+    // Starts a simulated unit at 127.0.13.n with key testKey(n).
+    SimulatedUnit& startSetupUnit(int n, SimUnitOptions options = {})
+    {
+        return startUnitAt(setupAddress(n), n, std::move(options));
+    }
+
+    // Files go to the scratch folder; waits that a test is not about are shortened.
+    WindowOptions setupOptions() const
+    {
+        WindowOptions o = quickOptions();
+        o.transferTimings.connectMs = 2000;
+        o.transferTimings.shortReplyMs = 400;
+        o.transferTimings.longReplyMs = 600;
+        o.fileFolder = dir.path();
+        return o;
+    }
+    MainWindow& openSetupWindow() { return openWindow(setupOptions()); }
+
+    PageControl* pages() const { return widget<PageControl>("pagecontrol1"); }
+    DownloadDialog* downloadDialog() const { return widget<DownloadDialog>("TdownloadDLG"); }
+    UploadDialog* uploadDialog() const { return widget<UploadDialog>("uploadDialog"); }
+    QStringList captions() const
+    {
+        QStringList texts;
+        for (int p = 0; p < pages()->count(); ++p)
+            texts << pages()->tabText(p);
+        return texts;
+    }
+    QStringList markedCaptions() const
+    {
+        QStringList marked = captions().filter(QStringLiteral("* "));
+        return marked;
+    }
+    std::vector<int> tickedBoxes() const
+    {
+        std::vector<int> ticked;
+        for (int n = 1; n <= UploadDialog::kSectionBoxes; ++n)
+            if (uploadDialog()->sectionBox(n)->isChecked())
+                ticked.push_back(n);
+        return ticked;
+    }
+    QStringList pageTitles() const
+    {
+        QStringList titles;
+        for (const PageInfo& info : kPageInfo)
+            titles << widget<QLabel>(info.titleName)->text();
+        return titles;
+    }
+
+    // The next Download: the dialog is shown, before() may fill it, Download is pressed and the run waited for. A
+    // download that fails leaves the dialog open: whileOpen() looks at it, then Close ends it.
+    void scriptDownload(std::function<void(DownloadDialog&)> whileOpen = {},
+                        std::function<void(DownloadDialog&)> before = {})
+    {
+        prompts.onNextModal([this, whileOpen, before](QDialog& d) {
+            auto& dialog = dynamic_cast<DownloadDialog&>(d);
+            dialog.show();
+            if (before)
+                before(dialog);
+            dialog.Button1()->click();
+            EXPECT_TRUE(waitFor([&] { return !dialog.isRunning(); })) << "the download ends";
+            if (dialog.isVisible()) {
+                if (whileOpen)
+                    whileOpen(dialog);
+                dialog.Button2()->click();
+            }
+            return dialog.result();
+        });
+    }
+    // Presses the Download button and runs the dialog as scriptDownload says.
+    void download(std::function<void(DownloadDialog&)> whileOpen = {}, std::function<void(DownloadDialog&)> before = {})
+    {
+        scriptDownload(std::move(whileOpen), std::move(before));
+        button("downloadBtn")->click();
+    }
+
+    // Opens the upload dialog with the Upload button, ticks the boxes given (1..13, the others cleared when
+    // exactly is set), presses Ok and waits for the run's end.
+    void upload(const std::vector<int>& boxes, bool exactly = true)
+    {
+        button("uploadBtn")->click();
+        UploadDialog* dialog = uploadDialog();
+        for (int n = 1; n <= UploadDialog::kSectionBoxes; ++n) {
+            const bool chosen = std::find(boxes.begin(), boxes.end(), n) != boxes.end();
+            if (chosen || exactly)
+                dialog->sectionBox(n)->setChecked(chosen);
+        }
+        dialog->OkBTN()->click();
+        EXPECT_TRUE(waitFor([&] { return !dialog->isRunning() && !window->gate().isBusy(); })) << "the upload ends";
+    }
+
+    // File > New for a model of the menu.
+    void newConfiguration(int model)
+    {
+        action(QStringLiteral("NewItem%1").arg(model).toLatin1().constData())->trigger();
+    }
+
+    QString filePath(const QString& name) const { return dir.filePath(name); }
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+} // namespace relvo::test
