@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,24 @@ namespace {
 // Moves and bulk reads go through buffers of this size, so a large file never needs one huge allocation per step
 // and the cipher length always fits its 32-bit argument.
 constexpr std::int64_t kChunkRecords = 4096;
+
+// A name that is in use, a dangling symbolic link included (an exclusive create refuses those too).
+bool nameTaken(const QString& name)
+{
+    const QFileInfo info(name);
+    return info.exists() || info.isSymLink();
+}
+
+// Puts the folder's list of names on the disk, so a file just made in it is found after a power cut. Best effort:
+// some file systems cannot sync a folder, and the file's own bytes are synced already.
+void syncFolderOf(const QString& file)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
 
 } // namespace
 
@@ -98,8 +117,7 @@ QString RecordFile::freeTailCopyName() const
     const QString base = file_.fileName() + QLatin1String(kTailCopySuffix);
     for (int n = 1; n <= kMaxTailCopies; ++n) {
         const QString name = n == 1 ? base : QStringLiteral("%1.%2").arg(base).arg(n);
-        const QFileInfo info(name);
-        if (!info.exists() && !info.isSymLink())
+        if (!nameTaken(name))
             return name;
     }
     return {};
@@ -129,22 +147,25 @@ QString RecordFile::setTailAside()
                      .arg(kMaxTailCopies));
         copy.setFileName(name);
         if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-            !QFileInfo::exists(name))
+            !nameTaken(name))
             fail(QStringLiteral("%1: %2: %3").arg(what, name, copy.errorString()));
     }
     if (!copy.isOpen())
         fail(QStringLiteral("%1: no free name for the copy").arg(what));
     // The copy is complete and on the disk before a byte of the file is cut.
     const auto length = static_cast<qint64>(tail.size());
-    const bool written = copy.write(reinterpret_cast<const char*>(tail.data()), length) == length && copy.flush() &&
-                         ::fsync(copy.handle()) == 0;
-    if (!written) {
-        const QString reason = copy.errorString();
+    QString reason;
+    if (copy.write(reinterpret_cast<const char*>(tail.data()), length) != length || !copy.flush())
+        reason = copy.errorString();
+    else if (::fsync(copy.handle()) != 0)
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    if (!reason.isEmpty()) {
         copy.close();
         copy.remove();
         fail(QStringLiteral("%1: %2: %3").arg(what, copy.fileName(), reason));
     }
     copy.close();
+    syncFolderOf(copy.fileName());
     resizeTo(whole, what);
     seekBytes(std::min(kept, whole), what);
     tailCopy_ = copy.fileName();
