@@ -6,6 +6,7 @@
 #include "storage/device_list.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -32,6 +33,14 @@ void checkRules(const relvo::DeviceListStore& store)
     }
 }
 
+// Where the scratch list lives: a folder in memory when the system has one. Most inputs leave stray bytes, and
+// setting them aside syncs a file and its folder, which on a disk would take most of each run.
+QString scratchTemplate()
+{
+    const QDir memory(QStringLiteral("/dev/shm"));
+    return (memory.exists() ? memory : QDir(QDir::tempPath())).filePath(QStringLiteral("relvo-fuzz-XXXXXX"));
+}
+
 QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
@@ -43,7 +52,7 @@ QByteArray fileBytes(const QString& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(scratchTemplate());
     const QString path = dir.filePath(QString::fromLatin1(relvo::kDeviceListFileName));
     const QString copy = path + QString::fromLatin1(relvo::kTailCopySuffix);
     QFile::remove(path);
