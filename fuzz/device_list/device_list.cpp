@@ -1,10 +1,12 @@
 // Fuzz target: arbitrary bytes as a device list file. Loading, looking up, merging answers and deleting must
 // neither crash nor break the list's rules: every whole record is an entry, entry i has recordIndex i, a key
-// leads to the lowest index holding it, and the bytes after the last whole record stay where they were.
+// leads to the lowest index holding it, loading leaves the file as it was, and the first change saves the bytes
+// after the last whole record to the tail copy and cuts them off.
 #include "model/text_field.h"
 #include "storage/device_list.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -31,6 +33,14 @@ void checkRules(const relvo::DeviceListStore& store)
     }
 }
 
+// Where the scratch list lives: a folder in memory when the system has one. Most inputs leave stray bytes, and
+// setting them aside syncs a file and its folder, which on a disk would take most of each run.
+QString scratchTemplate()
+{
+    const QDir memory(QStringLiteral("/dev/shm"));
+    return (memory.exists() ? memory : QDir(QDir::tempPath())).filePath(QStringLiteral("relvo-fuzz-XXXXXX"));
+}
+
 QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
@@ -42,9 +52,11 @@ QByteArray fileBytes(const QString& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(scratchTemplate());
     const QString path = dir.filePath(QString::fromLatin1(relvo::kDeviceListFileName));
+    const QString copy = path + QString::fromLatin1(relvo::kTailCopySuffix);
     QFile::remove(path);
+    QFile::remove(copy);
     {
         QFile f(path);
         check(f.open(QIODevice::WriteOnly));
@@ -59,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int loaded = store.count();
     check(loaded == static_cast<int>(size / relvo::kStoredRecordLength));
     check(store.partialTailBytes() == static_cast<std::int64_t>(tail.size()));
+    check(store.damageNote().isEmpty() == tail.isEmpty());
     checkRules(store);
+    check(fileBytes(path) == QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
 
     // A unit the list knows answers, then one it may not know.
     if (loaded > 0) {
@@ -73,11 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(answer.added == !wasKnown);
     const int afterMerge = store.count();
     check(afterMerge == loaded + (wasKnown ? 0 : 1));
+    check(store.partialTailBytes() == 0 && store.damageNote().isEmpty());
+    check(QFile::exists(copy) == !tail.isEmpty());
+    if (!tail.isEmpty())
+        check(fileBytes(copy) == tail);
+    check(fileBytes(path).size() == afterMerge * static_cast<qsizetype>(relvo::kStoredRecordLength));
 
     store.deleteAt(0);
     store.ReloadDeviceList();
     check(store.count() == afterMerge - 1);
     checkRules(store);
-    check(fileBytes(path).right(tail.size()) == tail);
+    check(fileBytes(path).size() == store.count() * static_cast<qsizetype>(relvo::kStoredRecordLength));
     return 0;
 }

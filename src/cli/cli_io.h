@@ -20,6 +20,8 @@ inline constexpr int kExitUsage = 2;
 
 // Prints one line on stderr and returns kExitFailed (or the given status).
 int fail(CliIo& io, const QString& message, int status = kExitFailed);
+// Prints one "note:" line on stderr: something the user should know about a run that goes on.
+void note(CliIo& io, const QString& text);
 
 // The failure line of a command about one unit: "relvoctl: COMMAND: ADDRESS: TEXT", the system's text kept word for
 // word after the address, so that among the lines of many units each says whose it is. Returns status.

@@ -27,6 +27,11 @@ int unitFail(CliIo& io, const char* command, const QString& host, const QString&
     return fail(io, unitLine(command, host, text), status);
 }
 
+void note(CliIo& io, const QString& text)
+{
+    io.err << "relvoctl: note: " << text << Qt::endl;
+}
+
 namespace {
 
 int cmdHelp(const QStringList&, CliIo& io);

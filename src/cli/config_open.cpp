@@ -2,15 +2,6 @@
 
 namespace relvo::cli {
 
-namespace {
-
-void note(CliIo& io, const QString& text)
-{
-    io.err << "relvoctl: note: " << text << Qt::endl;
-}
-
-} // namespace
-
 QString quoted(const QString& file)
 {
     return QLatin1Char('"') + file + QLatin1Char('"');

@@ -36,8 +36,12 @@ std::unique_ptr<DeviceListStore> openDeviceList(const QString& path, CliIo& io, 
 {
     auto list = std::make_unique<DeviceListStore>(path);
     try {
-        if (list->LoadDeviceList())
+        if (list->LoadDeviceList()) {
+            // Said here, where every command opens its list once, so a damaged list is reported once per run.
+            if (!list->damageNote().isEmpty())
+                note(io, QStringLiteral("%1: %2").arg(QLatin1String(command), list->damageNote()));
             return list;
+        }
         fail(io, QStringLiteral("%1: %2 (%3)")
                      .arg(QLatin1String(command), QLatin1String(kDeviceListOpenFailedText), list->lastError()));
     } catch (const std::exception& e) {

@@ -20,8 +20,8 @@ namespace relvo::cli {
 // when set, else defaultDeviceListPath(). Nothing (usage line printed) when --list is malformed.
 std::optional<QString> takeListFile(QStringList& args, CliIo& io, const char* command);
 
-// Opens (creating when missing) and loads the list file. Nothing, after one clear line naming the file, when it
-// can be neither opened nor created or cannot be read.
+// Opens (creating when missing) and loads the list file; a damaged list gets its damage note on stderr. Nothing,
+// after one clear line naming the file, when it can be neither opened nor created or cannot be read.
 std::unique_ptr<DeviceListStore> openDeviceList(const QString& path, CliIo& io, const char* command);
 
 // Opens and loads the list file only when it exists, leaving list null when it does not: a command that only

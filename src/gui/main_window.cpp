@@ -339,8 +339,8 @@ void MainWindow::loadDeviceListAtStart()
     runGuarded(prompts_, [&] { opened = list_.LoadDeviceList(); });
     if (!opened && !list_.isOpen()) {
         showListOpenFailure();
-    } else if (list_.partialTailBytes() > 0) {
-        prompts_.information(QString::fromLatin1(ui::kDamagedListNote).arg(list_.path()).arg(list_.partialTailBytes()));
+    } else if (!list_.damageNote().isEmpty()) {
+        prompts_.information(list_.damageNote());
     }
     ListBox1_->showEntries(list_.entries());
 }

@@ -118,8 +118,4 @@ inline constexpr char kDeleteQuestion[] = "Are you sure you want to delete ";
 // Two lines: the break the question has always had.
 inline constexpr char kClearListQuestion[] = "Delete all Relvo\nAre You Sure?";
 inline constexpr char kFileTitlePrefix[] = "File: ";
-// A list file with stray bytes after its last whole entry (file, number of bytes).
-inline constexpr char kDamagedListNote[] =
-    "%1: the last %2 bytes of the file are not a whole entry; they are kept as they are";
-
 } // namespace relvo::ui

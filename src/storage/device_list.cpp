@@ -18,6 +18,24 @@ namespace relvo {
 
 static_assert(std::is_trivially_copyable_v<TDeviceEntry>);
 
+namespace {
+
+// Creates the missing folders of path, each one owner-only: the list holds passwords, and a folder made for it
+// should not show its name to others. Folders that exist are left as their owner set them. Failures are left to
+// the open that follows, which names the file.
+void makeOwnerOnlyFolders(const QString& path)
+{
+    QStringList missing;
+    for (QFileInfo folder(path); !folder.exists() && !folder.isRoot(); folder = QFileInfo(folder.absolutePath()))
+        missing.prepend(folder.absoluteFilePath());
+    for (const QString& folder : missing)
+        if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) &&
+            !QFileInfo(folder).isDir())
+            return;
+}
+
+} // namespace
+
 TDeviceEntry zeroEntry()
 {
     TDeviceEntry e;
@@ -49,6 +67,24 @@ TDeviceEntry entryFromBytes(const EntryBytes& bytes)
     TDeviceEntry entry;
     std::memcpy(static_cast<void*>(&entry), bytes.data(), bytes.size());
     return entry;
+}
+
+QString damagedListNote(const QString& path, std::int64_t strayBytes, const QString& copyName)
+{
+    const QString damage =
+        QStringLiteral("%1 is damaged: it ends in %2 stray bytes that are not a whole entry").arg(path).arg(strayBytes);
+    if (copyName.isEmpty())
+        return QStringLiteral("%1; every name for a copy of them is taken, so the list cannot be changed").arg(damage);
+    return QStringLiteral("%1; they will be saved to %2 and cut off when the list is next changed")
+        .arg(damage, copyName);
+}
+
+bool holdsCredentials(const TDeviceEntry& entry)
+{
+    const auto anyByte = [](const auto& field) {
+        return std::any_of(std::begin(field), std::end(field), [](char c) { return c != 0; });
+    };
+    return anyByte(entry.loginName) || anyByte(entry.loginPassword);
 }
 
 QString defaultDeviceListPath()
@@ -134,9 +170,10 @@ bool DeviceListStore::LoadDeviceList()
     entries_.clear();
     keyIndex_.reset(0);
     partialTail_ = 0;
+    damageNote_.clear();
     lastError_.clear();
     // The application-data folder does not exist before the first run; if it cannot be made, opening says why.
-    QDir().mkpath(QFileInfo(path_).absolutePath());
+    makeOwnerOnlyFolders(QFileInfo(path_).absolutePath());
     if (!file_.OpenRecordFile(path_)) {
         lastError_ = file_.openError();
         return false;
@@ -151,6 +188,7 @@ void DeviceListStore::ReloadDeviceList()
     for (std::size_t i = 0; i < fresh.size(); ++i)
         fresh[i].recordIndex = static_cast<std::int32_t>(i);
     partialTail_ = file_.partialTailBytes();
+    damageNote_ = partialTail_ > 0 ? damagedListNote(path_, partialTail_, file_.freeTailCopyName()) : QString();
     entries_ = std::move(fresh);
     rebuildKeyIndex();
 }
@@ -179,6 +217,7 @@ void DeviceListStore::writeAt(int recordIndex, const TDeviceEntry& entry)
     requireIndex(recordIndex, "write");
     TDeviceEntry stored = entry;
     stored.recordIndex = recordIndex;
+    prepareWrite(&stored);
     file_.WriteRecordAt(entryBytes(stored), recordIndex);
     const bool keyChanged = unitKeyOf(stored) != unitKeyOf(entries_[static_cast<std::size_t>(recordIndex)]);
     entries_[static_cast<std::size_t>(recordIndex)] = stored;
@@ -191,6 +230,7 @@ int DeviceListStore::append(const TDeviceEntry& entry)
     const int index = count();
     TDeviceEntry stored = entry;
     stored.recordIndex = index;
+    prepareWrite(&stored);
     file_.AppendRecord(entryBytes(stored));
     entries_.push_back(stored);
     keyIndex_.addIfAbsent(unitKeyOf(stored), index);
@@ -200,6 +240,7 @@ int DeviceListStore::append(const TDeviceEntry& entry)
 void DeviceListStore::deleteAt(int recordIndex)
 {
     requireIndex(recordIndex, "delete");
+    prepareWrite(nullptr);
     file_.DeleteRecord(recordIndex);
     ReloadDeviceList();
 }
@@ -247,6 +288,18 @@ void DeviceListStore::requireIndex(int recordIndex, const char* operation) const
                                .arg(recordIndex)
                                .arg(count())
                                .toStdString());
+}
+
+void DeviceListStore::prepareWrite(const TDeviceEntry* entry)
+{
+    // Only credentials make the file private: a list without them may keep the mode its owner chose.
+    if (entry && holdsCredentials(*entry))
+        file_.restrictToOwner();
+    if (partialTail_ > 0) {
+        file_.setTailAside();
+        partialTail_ = 0;
+        damageNote_.clear();
+    }
 }
 
 void DeviceListStore::rebuildKeyIndex()

@@ -50,6 +50,14 @@ void setUnitKey(TDeviceEntry& entry, const UnitKey& key);
 EntryBytes entryBytes(const TDeviceEntry& entry);
 TDeviceEntry entryFromBytes(const EntryBytes& bytes);
 
+// The note a list whose length is not a whole number of entries gets when it is opened: the file, the number
+// of stray bytes and the file they will be kept in (copyName) once the list is changed.
+QString damagedListNote(const QString& path, std::int64_t strayBytes, const QString& copyName);
+
+// True when the entry carries a login name or password (any byte of either field, so the rest of a longer
+// password left behind a shorter one counts too).
+bool holdsCredentials(const TDeviceEntry& entry);
+
 // Where the list lives unless the caller says otherwise: the application-data folder, file "zBXList.zbxData".
 QString defaultDeviceListPath();
 
@@ -86,6 +94,10 @@ struct MergeResult {
 // Owns the open list file and the entries in file order. Entry i always has recordIndex i. Every change goes to
 // the file first and to memory only when the file took it, so the two never disagree. File failures throw
 // StorageError; indexes outside the list throw StorageError too and change nothing.
+// Credentials never go into a file others can read: writing an entry that holds them first makes the file
+// owner-only (0600), and a file whose mode cannot be changed refuses the write. A damaged list (stray bytes
+// after the last whole entry) is loaded as its whole entries and left untouched until the first change, which
+// first saves the stray bytes beside it (RecordFile::setTailAside) and cuts them off.
 class DeviceListStore {
 public:
     explicit DeviceListStore(QString path);
@@ -94,15 +106,18 @@ public:
 
     const QString& path() const { return path_; }
 
-    // Opens the list file (creating it, and its folder, when missing) and reads every entry. False when the file
-    // can be neither opened nor created: the list is then empty and lastError() says why.
+    // Opens the list file (creating it, and the folders it lives in, owner-only, when missing) and reads every
+    // entry. False when the file can be neither opened nor created: the list is then empty and lastError() says
+    // why.
     bool LoadDeviceList();
     // Reads every entry of the open file again.
     void ReloadDeviceList();
     bool isOpen() const { return file_.isOpen(); }
     const QString& lastError() const { return lastError_; }
-    // Bytes after the last whole record at the last (re)load: a damaged file, see RecordFile.
+    // Bytes after the last whole entry: a damaged file, see RecordFile. 0 again once a change set them aside.
     std::int64_t partialTailBytes() const { return partialTail_; }
+    // What a caller says once about a damaged list (damagedListNote) after loading it; empty for a whole list.
+    const QString& damageNote() const { return damageNote_; }
 
     const TzBXArray& entries() const { return entries_; }
     int count() const { return static_cast<int>(entries_.size()); }
@@ -129,11 +144,14 @@ public:
 private:
     void requireIndex(int recordIndex, const char* operation) const;
     void rebuildKeyIndex();
+    // What comes before writing entry: an owner-only file when it holds credentials, a damaged tail set aside.
+    void prepareWrite(const TDeviceEntry* entry);
 
     QString path_;
     RecordFile file_;
     QString lastError_;
     std::int64_t partialTail_ = 0;
+    QString damageNote_;
     TzBXArray entries_;
     UnitKeyIndex keyIndex_;
 };

@@ -5,7 +5,12 @@
 
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace relvo {
@@ -15,6 +20,24 @@ namespace {
 // Moves and bulk reads go through buffers of this size, so a large file never needs one huge allocation per step
 // and the cipher length always fits its 32-bit argument.
 constexpr std::int64_t kChunkRecords = 4096;
+
+// A name that is in use, a dangling symbolic link included (an exclusive create refuses those too).
+bool nameTaken(const QString& name)
+{
+    const QFileInfo info(name);
+    return info.exists() || info.isSymLink();
+}
+
+// Puts the folder's list of names on the disk, so a file just made in it is found after a power cut. Best effort:
+// some file systems cannot sync a folder, and the file's own bytes are synced already.
+void syncFolderOf(const QString& file)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
 
 } // namespace
 
@@ -34,6 +57,7 @@ bool RecordFile::OpenRecordFile(const QString& fileName)
 {
     close();
     openError_.clear();
+    tailCopy_.clear();
     recordSize_ = kStoredRecordLength;
     file_.setFileName(fileName);
     constexpr auto mode = QIODevice::ReadWrite | QIODevice::Unbuffered;
@@ -86,6 +110,78 @@ std::int64_t RecordFile::partialTailBytes()
 {
     requireOpen("measure the file");
     return fileSize() % recordSize_;
+}
+
+QString RecordFile::freeTailCopyName() const
+{
+    const QString base = file_.fileName() + QLatin1String(kTailCopySuffix);
+    for (int n = 1; n <= kMaxTailCopies; ++n) {
+        const QString name = n == 1 ? base : QStringLiteral("%1.%2").arg(base).arg(n);
+        if (!nameTaken(name))
+            return name;
+    }
+    return {};
+}
+
+QString RecordFile::setTailAside()
+{
+    requireOpen("set the partial tail aside");
+    const std::int64_t size = fileSize();
+    const std::int64_t whole = size / recordSize_ * recordSize_;
+    if (size == whole)
+        return {};
+    const std::int64_t kept = file_.pos();
+    const QString what = QStringLiteral("cannot save the %1 bytes after the last whole record aside").arg(size - whole);
+    std::vector<std::uint8_t> tail(static_cast<std::size_t>(size - whole));
+    seekBytes(whole, what);
+    readExactly(tail.data(), size - whole, what);
+
+    // An earlier copy is never overwritten: each one is the only trace of the entry it was cut from. The exclusive
+    // create also refuses a name that another process made since the look.
+    QFile copy;
+    for (int attempt = 0; attempt < kMaxTailCopies && !copy.isOpen(); ++attempt) {
+        const QString name = freeTailCopyName();
+        if (name.isEmpty())
+            fail(QStringLiteral("%1: every name up to %2%3.%4 is taken")
+                     .arg(what, file_.fileName(), QLatin1String(kTailCopySuffix))
+                     .arg(kMaxTailCopies));
+        copy.setFileName(name);
+        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+            !nameTaken(name))
+            fail(QStringLiteral("%1: %2: %3").arg(what, name, copy.errorString()));
+    }
+    if (!copy.isOpen())
+        fail(QStringLiteral("%1: no free name for the copy").arg(what));
+    // The copy is complete and on the disk before a byte of the file is cut.
+    const auto length = static_cast<qint64>(tail.size());
+    QString reason;
+    if (copy.write(reinterpret_cast<const char*>(tail.data()), length) != length || !copy.flush())
+        reason = copy.errorString();
+    else if (::fsync(copy.handle()) != 0)
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    if (!reason.isEmpty()) {
+        copy.close();
+        copy.remove();
+        fail(QStringLiteral("%1: %2: %3").arg(what, copy.fileName(), reason));
+    }
+    copy.close();
+    syncFolderOf(copy.fileName());
+    resizeTo(whole, what);
+    seekBytes(std::min(kept, whole), what);
+    tailCopy_ = copy.fileName();
+    return tailCopy_;
+}
+
+void RecordFile::restrictToOwner()
+{
+    requireOpen("make the file private");
+    constexpr mode_t ownerOnly = S_IRUSR | S_IWUSR;
+    struct stat st {};
+    if (::fstat(file_.handle(), &st) == 0 && (st.st_mode & 07777) == ownerOnly)
+        return;
+    if (::fchmod(file_.handle(), ownerOnly) != 0)
+        fail(QStringLiteral("cannot make the file readable by its owner only: %1")
+                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 std::int64_t RecordFile::position() const
@@ -147,8 +243,9 @@ void RecordFile::DeleteRecord(std::int64_t recordIndex)
     const std::int64_t count = recordCount();
     if (recordIndex < 0 || recordIndex >= count)
         fail(QStringLiteral("cannot delete %1: the file holds %2 records").arg(recordName(recordIndex)).arg(count));
-    // Every later byte (records, and a partial tail if any) moves down one record as stored: records are
-    // independent cipher blocks, so moving the cipher text is the same as deciphering and enciphering again.
+    settleTail();
+    // Every later record moves down one place as stored: records are independent cipher blocks, so moving the
+    // cipher text is the same as deciphering and enciphering again.
     const std::int64_t size = fileSize();
     const QString what = QStringLiteral("cannot delete %1").arg(recordName(recordIndex));
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min(size, kChunkRecords * recordSize_)));
@@ -231,13 +328,10 @@ void RecordFile::writeStoredRecord(const std::uint8_t* stored)
     const std::int64_t count = recordCount();
     if (index > count)
         fail(QStringLiteral("cannot write %1: the file holds %2 records").arg(recordName(index)).arg(count));
+    settleTail();
     const QString what = QStringLiteral("cannot write %1").arg(recordName(index));
-    if (index == count) {
-        writeAtEnd(stored, recordSize_, what);
-    } else {
-        seekBytes(index * recordSize_, what);
-        writeExactly(stored, recordSize_, what);
-    }
+    seekBytes(index * recordSize_, what);
+    writeExactly(stored, recordSize_, what);
 }
 
 void RecordFile::readStoredRecord(std::uint8_t* stored)
@@ -313,21 +407,10 @@ void RecordFile::resizeTo(std::int64_t size, const QString& what)
         fail(QStringLiteral("%1: %2").arg(what, file_.errorString()));
 }
 
-void RecordFile::writeAtEnd(const std::uint8_t* data, std::int64_t length, const QString& what)
+void RecordFile::settleTail()
 {
-    const std::int64_t size = fileSize();
-    const std::int64_t whole = size / recordSize_ * recordSize_;
-    if (size > whole) {
-        // The partial tail moves behind the new record first: if the write is cut short, the tail is still whole
-        // somewhere in the file.
-        std::vector<std::uint8_t> tail(static_cast<std::size_t>(size - whole));
-        seekBytes(whole, what);
-        readExactly(tail.data(), size - whole, what);
-        seekBytes(whole + length, what);
-        writeExactly(tail.data(), size - whole, what);
-    }
-    seekBytes(whole, what);
-    writeExactly(data, length, what);
+    if (fileSize() % recordSize_ != 0)
+        setTailAside();
 }
 
 QString RecordFile::recordName(std::int64_t recordIndex) const

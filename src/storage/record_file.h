@@ -29,6 +29,10 @@ inline constexpr std::int64_t kMaxBlockBytes = 64 * 1024;
 
 // Shown when a record file can be neither opened nor created.
 inline constexpr char kRecordFileOpenFailedText[] = "Could not open the file";
+// A partial tail is kept in a new file beside the record file: its name plus this, then ".2", ".3", ... when
+// that name is taken, up to kMaxTailCopies names.
+inline constexpr char kTailCopySuffix[] = ".damaged";
+inline constexpr int kMaxTailCopies = 99;
 
 using EntryBytes = std::array<std::uint8_t, kEntryLength>;
 
@@ -36,8 +40,9 @@ using EntryBytes = std::array<std::uint8_t, kEntryLength>;
 UnitKey entryKey(const EntryBytes& entry);
 
 // Positions, counts and seeks are in whole records of the current record size, the first record being 0.
-// Bytes after the last whole record (a short piece left by an interrupted write elsewhere) are not a record:
-// they are never read as one, and appends and deletions keep them, unchanged, after the last record.
+// Bytes after the last whole record (a short piece left by an interrupted write elsewhere) are not a record and
+// are never read as one. Reading leaves them alone; before the first write (or deletion) they are copied to a
+// tail copy beside the file and cut off, so every record written afterwards sits at its place.
 class RecordFile {
 public:
     RecordFile() = default;
@@ -61,6 +66,18 @@ public:
     std::int64_t recordCount();
     // Bytes after the last whole record: 0 for a sound file.
     std::int64_t partialTailBytes();
+    // The name setTailAside would use now: the first of fileName() + ".damaged", + ".damaged.2", ... that does not
+    // exist; empty when all kMaxTailCopies names are taken.
+    QString freeTailCopyName() const;
+    // Copies the partial tail into a new file (owner-only, written completely and synced) and then cuts this file
+    // back to its whole records. Returns the copy's name, empty when the file has no partial tail. Throws
+    // StorageError, with this file unchanged and no copy left behind, when the copy cannot be made.
+    QString setTailAside();
+    // The tail copy made since the file was opened, or empty.
+    const QString& tailCopyName() const { return tailCopy_; }
+    // Makes the open file readable and writable by its owner only (mode 0600) unless it is that already. Throws
+    // StorageError when the mode cannot be changed.
+    void restrictToOwner();
     // The current record number (where the next ReadRecord / WriteRecord happens).
     std::int64_t position() const;
     // Moves to a record, 0 to recordCount() (the end).
@@ -111,12 +128,13 @@ private:
     // One whole stored record of the current record size at the current position (writing at the end appends).
     void writeStoredRecord(const std::uint8_t* stored);
     void readStoredRecord(std::uint8_t* stored);
-    // Writes whole records at the end, keeping any partial tail after them.
-    void writeAtEnd(const std::uint8_t* data, std::int64_t length, const QString& what);
+    // Sets a partial tail aside (see setTailAside) before anything is written.
+    void settleTail();
     QString recordName(std::int64_t recordIndex) const;
 
     QFile file_;
     QString openError_;
+    QString tailCopy_;
     std::int64_t recordSize_ = kStoredRecordLength;
 };
 

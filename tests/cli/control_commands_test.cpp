@@ -201,6 +201,26 @@ TEST_F(ControlCommandsTest, SaveLoginStoresTheCredentialsThatWorked)
     EXPECT_EQ(textOf(openList()->at(0).loginName), "admin");
 }
 
+TEST_F(ControlCommandsTest, SavingALoginMakesAReadableListOwnerOnly)
+{
+    startUnit("127.0.4.10");
+    struct Case {
+        QStringList more;
+        unsigned mode;
+    };
+    for (const Case& c : {Case{{}, 0644u}, Case{{QStringLiteral("--save-login")}, 0600u}}) {
+        SCOPED_TRACE(c.more.join(QLatin1Char(' ')).toStdString());
+        QFile::remove(listFile());
+        openList();
+        ASSERT_TRUE(QFile::setPermissions(listFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        const Outcome o = relvoctl(words("status", c.more));
+        ASSERT_EQ(o.status, kExitOk) << o.err.toStdString();
+        ASSERT_EQ(openList()->count(), 1) << "the unit was added either way";
+        EXPECT_EQ(modeOf(listFile()), c.mode);
+    }
+}
+
 TEST_F(ControlCommandsTest, EveryFailureSaysWhyAndChangesNothing)
 {
     SimUnitOptions options;

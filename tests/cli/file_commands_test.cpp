@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace relvo::cli {
 namespace {
 
@@ -54,9 +52,7 @@ TEST_F(FileCommandsTest, NewWritesTheModelByNameOrNumber)
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains(QLatin1String(c.name))) << r.out.toStdString();
         EXPECT_EQ(QFileInfo(file).size(), 3856);
-        struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(modeOf(file), 0600u);
         const OpenedConfig opened = readConfigFile(file);
         EXPECT_EQ(opened.versionText, "1.60");
         const TConfigRecord rec = openedRecord(opened);

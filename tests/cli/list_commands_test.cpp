@@ -235,6 +235,68 @@ TEST_F(ListCommandsTest, DiscoverWithNoAnswerSucceedsAndLeavesTheListAlone)
     EXPECT_EQ(readAll(listFile()), before);
 }
 
+TEST_F(ListCommandsTest, ADamagedListIsListedWholeWithOneNoteAndLeftAsItWas)
+{
+    const QByteArray stray(50, '\x5C');
+    for (const int whole : {2, 0}) {
+        SCOPED_TRACE(whole);
+        QFile::remove(listFile());
+        std::vector<TDeviceEntry> entries;
+        for (int i = 0; i < whole; ++i)
+            entries.push_back(entry(static_cast<std::uint8_t>(i + 1), "Rack", "127.0.5.1"));
+        makeList(entries);
+        {
+            QFile raw(listFile());
+            ASSERT_TRUE(raw.open(QIODevice::Append));
+            ASSERT_EQ(raw.write(stray), stray.size());
+        }
+        const QByteArray before = readAll(listFile());
+        const QString note = QStringLiteral("relvoctl: note: list: %1\n")
+                                 .arg(damagedListNote(listFile(), 50, listFile() + QStringLiteral(".damaged")));
+
+        const CommandRun table = run({QStringLiteral("list"), QStringLiteral("--list"), listFile()});
+        ASSERT_EQ(table.status, kExitOk) << table.err.toStdString();
+        EXPECT_EQ(table.err, note);
+        const QStringList lines = table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (whole == 0) {
+            EXPECT_EQ(table.out, QStringLiteral("No units in the device list %1.\n").arg(listFile()));
+        } else {
+            ASSERT_EQ(lines.size(), 3) << table.out.toStdString();
+            EXPECT_EQ(lines[2].simplified(), QStringLiteral("1 Rack 127.0.5.1 c11c02007e03 no no no"));
+        }
+        const CommandRun asJson =
+            run({QStringLiteral("list"), QStringLiteral("--json"), QStringLiteral("--list"), listFile()});
+        ASSERT_EQ(asJson.status, kExitOk) << asJson.err.toStdString();
+        EXPECT_EQ(asJson.err, note);
+        EXPECT_EQ(jsonOf(asJson)[QStringLiteral("units")].toArray().size(), whole);
+
+        EXPECT_EQ(readAll(listFile()), before) << "looking at a damaged list changes nothing";
+        EXPECT_FALSE(QFileInfo::exists(listFile() + QStringLiteral(".damaged")));
+    }
+}
+
+TEST_F(ListCommandsTest, DiscoverIntoADamagedListSetsTheStrayBytesAsideFirst)
+{
+    makeList({entry(1, "Known", "127.0.5.101")});
+    const QByteArray stray(50, '\x5C');
+    {
+        QFile raw(listFile());
+        ASSERT_TRUE(raw.open(QIODevice::Append));
+        ASSERT_EQ(raw.write(stray), stray.size());
+    }
+    addResponder("Fresh", "127.0.5.102", 2);
+    const CommandRun r = run(discoverArgs());
+    ASSERT_EQ(r.status, kExitOk) << r.err.toStdString();
+    const QString copy = listFile() + QStringLiteral(".damaged");
+    EXPECT_EQ(r.err, QStringLiteral("relvoctl: note: discover: %1\n").arg(damagedListNote(listFile(), 50, copy)));
+    EXPECT_EQ(readAll(copy), stray);
+    EXPECT_EQ(QFileInfo(listFile()).size(), 2 * 96);
+    const auto entries = listOnDisk();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(textOf(entries[0].unitName), "Known");
+    EXPECT_EQ(textOf(entries[1].unitName), "Fresh");
+}
+
 // The shared helpers that the list commands and the control commands use.
 class ListSupportTest : public ListCommandsTest {
 protected:

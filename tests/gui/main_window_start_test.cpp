@@ -65,7 +65,7 @@ TEST_F(MainWindowStartTest, TheListFileIsLoadedOrItsFailureShownOnce)
              f.write(QByteArray(10, 'x'));
          },
          {PromptKind::Information},
-         {QStringLiteral("the last 10 bytes of the file are not a whole entry")},
+         {QStringLiteral("ends in 10 stray bytes that are not a whole entry; they will be saved to ")},
          {"beta"}},
     };
     int n = 0;

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace relvo {
@@ -37,12 +36,6 @@ protected:
     static bool sameRecord(const TConfigRecord& a, const TConfigRecord& b)
     {
         return std::memcmp(&a, &b, sizeof a) == 0;
-    }
-    static unsigned modeOf(const QString& file)
-    {
-        struct stat st {};
-        EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
-        return st.st_mode & 0777;
     }
     // Writes the image as a file of its own, enciphered, and reads it back through the file reader.
     OpenedConfig openImage(const QByteArray& image, const char* name)

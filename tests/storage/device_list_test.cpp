@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstring>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -83,9 +83,21 @@ TEST_F(DeviceListTest, AMissingFileIsCreatedEmptyOwnerOnlyInAFolderMadeForIt)
     EXPECT_EQ(store.count(), 0);
     EXPECT_EQ(store.findByKey(key(1)), -1);
     EXPECT_EQ(QFileInfo(nested).size(), 0);
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(nested).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(modeOf(nested), 0600u);
+    for (const char* made : {"app", "app/data"})
+        EXPECT_EQ(modeOf(path(QLatin1String(made))), 0700u) << made;
+}
+
+TEST_F(DeviceListTest, AnExistingFolderKeepsItsMode)
+{
+    const QString folder = path(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                         QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                         QFileDevice::ExeOther));
+    DeviceListStore store(folder + QStringLiteral("/own/") + QString::fromLatin1(kDeviceListFileName));
+    ASSERT_TRUE(store.LoadDeviceList()) << store.lastError().toStdString();
+    EXPECT_EQ(modeOf(folder), 0755u);
+    EXPECT_EQ(modeOf(folder + QStringLiteral("/own")), 0700u);
 }
 
 TEST_F(DeviceListTest, AZeroByteFileLoadsAsAnEmptyList)
@@ -324,33 +336,138 @@ TEST_F(DeviceListTest, ClearLeavesAnEmptyOwnerOnlyFileAndAnEmptyList)
     EXPECT_EQ(store.append(unit(5, "E", "127.0.0.5")), 0);
 }
 
-TEST_F(DeviceListTest, APartialTailIsReportedKeptAndNeverCutAway)
+TEST_F(DeviceListTest, ADamagedListIsReportedOnceAndSetAsideBeforeTheFirstChange)
 {
-    {
+    QByteArray tail(50, '\0');
+    for (int i = 0; i < tail.size(); ++i)
+        tail[i] = static_cast<char>(0x80 + i);
+    const QString copy = listPath() + QStringLiteral(".damaged");
+    for (const int whole : {2, 0}) {
+        SCOPED_TRACE(whole);
+        QFile::remove(listPath());
+        QFile::remove(copy);
+        std::vector<TDeviceEntry> kept;
+        {
+            DeviceListStore store(listPath());
+            ASSERT_TRUE(store.LoadDeviceList());
+            for (int i = 0; i < whole; ++i)
+                kept.push_back(store.at(store.append(unit(static_cast<std::uint8_t>(i + 1), "kept", "127.0.0.2"))));
+        }
+        {
+            QFile raw(listPath());
+            ASSERT_TRUE(raw.open(QIODevice::Append));
+            ASSERT_EQ(raw.write(tail), tail.size());
+        }
+        const QByteArray torn = readAll(listPath());
+
         DeviceListStore store(listPath());
-        loadThree(store);
+        ASSERT_TRUE(store.LoadDeviceList());
+        EXPECT_EQ(store.count(), whole);
+        EXPECT_EQ(store.partialTailBytes(), 50);
+        const QString note = store.damageNote();
+        EXPECT_EQ(note, damagedListNote(listPath(), 50, copy));
+        EXPECT_EQ(note.count(listPath()), 2) << "the list and its copy: " << note.toStdString();
+        EXPECT_TRUE(note.contains(QStringLiteral(" 50 stray bytes"))) << note.toStdString();
+
+        // Looking changes nothing on disk.
+        store.ReloadDeviceList();
+        EXPECT_EQ(store.findByKey(key(1)), whole > 0 ? 0 : -1);
+        if (whole > 0) {
+            EXPECT_EQ(entryBytes(store.readAt(0)), entryBytes(kept[0]));
+        }
+        EXPECT_EQ(readAll(listPath()), torn);
+        EXPECT_FALSE(QFileInfo::exists(copy));
+
+        store.append(unit(9, "added", "127.0.0.9"));
+        EXPECT_EQ(readAll(copy), tail);
+        EXPECT_EQ(modeOf(copy), 0600u);
+        EXPECT_EQ(QFileInfo(listPath()).size(), (whole + 1) * 96);
+        EXPECT_EQ(store.partialTailBytes(), 0);
+        EXPECT_TRUE(store.damageNote().isEmpty());
+
+        // Every record at its own place, the new one last.
+        RecordFile raw;
+        ASSERT_TRUE(raw.OpenRecordFile(listPath()));
+        ASSERT_EQ(raw.recordCount(), whole + 1);
+        for (int i = 0; i <= whole; ++i) {
+            EntryBytes bytes{};
+            raw.ReadRecordAt(bytes, i);
+            EXPECT_EQ(bytes, entryBytes(store.at(i))) << i;
+        }
+        EXPECT_EQ(textOf(store.at(whole).unitName), "added");
+        DeviceListStore reopened(listPath());
+        ASSERT_TRUE(reopened.LoadDeviceList());
+        EXPECT_TRUE(reopened.damageNote().isEmpty());
+        EXPECT_EQ(reopened.count(), whole + 1);
     }
-    const QByteArray tail(50, '\x33');
-    {
-        QFile raw(listPath());
-        ASSERT_TRUE(raw.open(QIODevice::Append));
-        ASSERT_EQ(raw.write(tail), 50);
-    }
+}
+
+TEST_F(DeviceListTest, TheDamageNoteNamesTheNextFreeCopy)
+{
+    writeAll(listPath(), QByteArray(7, 'x'));
+    writeAll(listPath() + QStringLiteral(".damaged"), QByteArray("older"));
     DeviceListStore store(listPath());
     ASSERT_TRUE(store.LoadDeviceList());
-    EXPECT_EQ(names(store), (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(store.partialTailBytes(), 50);
+    const QString next = listPath() + QStringLiteral(".damaged.2");
+    EXPECT_EQ(store.damageNote(), damagedListNote(listPath(), 7, next));
+    store.append(unit(1, "A", "127.0.0.2"));
+    EXPECT_EQ(readAll(next), QByteArray(7, 'x'));
+    EXPECT_EQ(readAll(listPath() + QStringLiteral(".damaged")), QByteArray("older"));
+    EXPECT_EQ(QFileInfo(listPath()).size(), 96);
+}
 
-    store.mergeDiscovered("D", "127.0.0.5", key(4));
-    store.deleteAt(0);
-    EXPECT_EQ(names(store), (std::vector<std::string>{"B", "C", "D"}));
-    EXPECT_EQ(QFileInfo(listPath()).size(), 3 * 96 + 50);
-    EXPECT_EQ(readAll(listPath()).right(50), tail);
-
-    DeviceListStore reopened(listPath());
-    ASSERT_TRUE(reopened.LoadDeviceList());
-    EXPECT_EQ(names(reopened), (std::vector<std::string>{"B", "C", "D"}));
-    expectIndexesArePositions(reopened);
+TEST_F(DeviceListTest, WritingCredentialsMakesTheListOwnerOnlyAndOtherWritesKeepItsMode)
+{
+    struct Case {
+        const char* write;
+        std::function<void(DeviceListStore&)> apply;
+        unsigned mode;
+    };
+    const auto withLogin = [](const char* user, const char* password) {
+        TDeviceEntry e = unit(7, "G", "127.0.0.7");
+        setText(e.loginName, user);
+        setText(e.loginPassword, password);
+        return e;
+    };
+    const std::vector<Case> cases = {
+        {"append with credentials", [&](DeviceListStore& s) { s.append(withLogin("admin", "pw")); }, 0600},
+        {"write with a password only", [&](DeviceListStore& s) { s.writeAt(0, withLogin("", "pw")); }, 0600},
+        {"write with the rest of an old password",
+         [&](DeviceListStore& s) {
+             TDeviceEntry e = withLogin("admin", "secret");
+             setText(e.loginName, "");
+             setText(e.loginPassword, "");
+             s.writeAt(1, e);
+         },
+         0600},
+        {"merge into an entry with credentials",
+         [](DeviceListStore& s) {
+             saveLoginAndMarks(s, 2, "ops", "pw");
+             ASSERT_TRUE(QFile::setPermissions(s.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                             QFileDevice::ReadGroup | QFileDevice::ReadOther));
+             s.mergeDiscovered("renamed", "127.0.0.4", key(3));
+         },
+         0600},
+        {"append without credentials", [&](DeviceListStore& s) { s.append(withLogin("", "")); }, 0644},
+        {"write without credentials", [](DeviceListStore& s) { s.writeAt(0, unit(1, "A2", "127.0.0.2")); }, 0644},
+        {"merge a new unit", [](DeviceListStore& s) { s.mergeDiscovered("new", "127.0.0.8", key(8)); }, 0644},
+        {"delete", [](DeviceListStore& s) { s.deleteAt(0); }, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.write);
+        QFile::remove(listPath());
+        {
+            DeviceListStore store(listPath());
+            loadThree(store);
+        }
+        ASSERT_TRUE(QFile::setPermissions(listPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        DeviceListStore store(listPath());
+        ASSERT_TRUE(store.LoadDeviceList());
+        EXPECT_EQ(modeOf(listPath()), 0644u) << "loading keeps the mode";
+        c.apply(store);
+        EXPECT_EQ(modeOf(listPath()), c.mode);
+    }
 }
 
 TEST_F(DeviceListTest, ReadAtTakesTheEntryFromTheFileAgain)

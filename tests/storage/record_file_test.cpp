@@ -14,7 +14,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,13 +39,6 @@ EntryBytes makeEntry(int n, std::uint8_t keySeed)
 UnitKey keyFrom(std::uint8_t keySeed)
 {
     return entryKey(makeEntry(0, keySeed));
-}
-
-unsigned fileMode(const QString& path)
-{
-    struct stat st {};
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
-    return st.st_mode & 07777;
 }
 
 std::string errorOf(const std::function<void()>& action)
@@ -91,7 +83,7 @@ TEST_F(RecordFileTest, OpeningAMissingNameCreatesAnEmptyOwnerOnlyFile)
     EXPECT_EQ(f.FindRecordByKey(keyFrom(1)), -1);
     EXPECT_TRUE(f.ReadAllRecords().empty());
     EXPECT_EQ(QFileInfo(listPath()).size(), 0);
-    EXPECT_EQ(fileMode(listPath()), 0600u);
+    EXPECT_EQ(modeOf(listPath()), 0600u);
 }
 
 TEST_F(RecordFileTest, OpeningAnExistingFileKeepsItsRecordsAndMode)
@@ -109,7 +101,7 @@ TEST_F(RecordFileTest, OpeningAnExistingFileKeepsItsRecordsAndMode)
     EntryBytes e{};
     f.ReadRecord(e);
     EXPECT_EQ(e, makeEntry(0, 0));
-    EXPECT_EQ(fileMode(listPath()), 0644u);
+    EXPECT_EQ(modeOf(listPath()), 0644u);
 }
 
 TEST_F(RecordFileTest, AStoredRecordIsNinetySixBytesEndingInFiveZeroPlainBytes)
@@ -355,7 +347,7 @@ TEST_F(RecordFileTest, AWriteTheDiskRefusesRaisesAndKeepsTheRecords)
     EXPECT_EQ(f.ReadAllRecords(), (std::vector<EntryBytes>{makeEntry(0, 0), makeEntry(1, 10)}));
 }
 
-TEST_F(RecordFileTest, APartialTailIsNoRecordAndSurvivesAppendAndDelete)
+TEST_F(RecordFileTest, APartialTailIsNoRecordAndReadingLeavesItAlone)
 {
     {
         RecordFile f;
@@ -367,23 +359,149 @@ TEST_F(RecordFileTest, APartialTailIsNoRecordAndSurvivesAppendAndDelete)
         ASSERT_TRUE(raw.open(QIODevice::Append));
         raw.write(tail);
     }
+    const QByteArray before = readAll(listPath());
     RecordFile f;
     ASSERT_TRUE(f.OpenRecordFile(listPath()));
     EXPECT_EQ(f.recordCount(), 2);
     EXPECT_EQ(f.partialTailBytes(), 40);
     EntryBytes e{};
     EXPECT_THROW(f.ReadRecordAt(e, 2), StorageError);
+    EXPECT_EQ(f.ReadAllRecords(), (std::vector<EntryBytes>{makeEntry(0, 0), makeEntry(1, 10)}));
+    EXPECT_EQ(f.FindRecordByKey(keyFrom(10)), 1);
+    EXPECT_EQ(f.freeTailCopyName(), listPath() + QStringLiteral(".damaged"));
+    f.close();
+    EXPECT_EQ(readAll(listPath()), before);
+    EXPECT_FALSE(QFileInfo::exists(listPath() + QStringLiteral(".damaged")));
+}
 
-    f.AppendRecord(makeEntry(2, 20));
-    EXPECT_EQ(f.recordCount(), 3);
-    EXPECT_EQ(f.position(), 3);
-    EXPECT_EQ(readAll(listPath()).right(40), tail);
+TEST_F(RecordFileTest, TheFirstChangeSetsAPartialTailAsideAndCutsItOff)
+{
+    struct Case {
+        const char* change;
+        std::function<void(RecordFile&)> apply;
+        std::vector<EntryBytes> after;
+    };
+    const std::vector<Case> cases = {
+        {"append",
+         [](RecordFile& f) { f.AppendRecord(makeEntry(2, 20)); },
+         {makeEntry(0, 0), makeEntry(1, 10), makeEntry(2, 20)}},
+        {"write at the end",
+         [](RecordFile& f) { f.WriteRecordAt(makeEntry(2, 20), 2); },
+         {makeEntry(0, 0), makeEntry(1, 10), makeEntry(2, 20)}},
+        {"overwrite",
+         [](RecordFile& f) { f.WriteRecordAt(makeEntry(7, 70), 0); },
+         {makeEntry(7, 70), makeEntry(1, 10)}},
+        {"delete", [](RecordFile& f) { f.DeleteRecord(0); }, {makeEntry(1, 10)}},
+    };
+    QByteArray tail(53, '\0');
+    for (int i = 0; i < tail.size(); ++i)
+        tail[i] = static_cast<char>(i * 5 + 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        QFile::remove(listPath());
+        QFile::remove(listPath() + QStringLiteral(".damaged"));
+        {
+            RecordFile f;
+            fill(f, 2);
+        }
+        {
+            QFile raw(listPath());
+            ASSERT_TRUE(raw.open(QIODevice::Append));
+            ASSERT_EQ(raw.write(tail), tail.size());
+        }
+        RecordFile f;
+        ASSERT_TRUE(f.OpenRecordFile(listPath()));
+        c.apply(f);
+        const QString copy = listPath() + QStringLiteral(".damaged");
+        EXPECT_EQ(f.tailCopyName(), copy);
+        EXPECT_EQ(f.partialTailBytes(), 0);
+        EXPECT_EQ(readAll(copy), tail);
+        EXPECT_EQ(modeOf(copy), 0600u);
+        EXPECT_EQ(QFileInfo(listPath()).size(), static_cast<qint64>(c.after.size() * 96));
+        EXPECT_EQ(readEach(f), c.after);
+        // Each record as stored, at its own place: the file is exactly the records enciphered one after another.
+        QByteArray expected;
+        for (const EntryBytes& entry : c.after)
+            expected.append(encipherBlock(entry));
+        EXPECT_EQ(readAll(listPath()), expected);
+    }
+}
 
-    f.DeleteRecord(0);
-    EXPECT_EQ(f.recordCount(), 2);
-    EXPECT_EQ(QFileInfo(listPath()).size(), 2 * 96 + 40);
-    EXPECT_EQ(readAll(listPath()).right(40), tail);
-    EXPECT_EQ(f.ReadAllRecords(), (std::vector<EntryBytes>{makeEntry(1, 10), makeEntry(2, 20)}));
+TEST_F(RecordFileTest, AnEarlierTailCopyIsNeverOverwritten)
+{
+    const QString first = listPath() + QStringLiteral(".damaged");
+    writeAll(first, QByteArray("earlier copy"));
+    writeAll(first + QStringLiteral(".2"), QByteArray("second copy"));
+    const QStringList names = {first + QStringLiteral(".3"), first + QStringLiteral(".4")};
+    for (const QString& name : names) {
+        const QByteArray tail = name.toLatin1().right(2);
+        QFile::remove(listPath());
+        {
+            RecordFile f;
+            fill(f, 1);
+        }
+        {
+            QFile raw(listPath());
+            ASSERT_TRUE(raw.open(QIODevice::Append));
+            raw.write(tail);
+        }
+        RecordFile f;
+        ASSERT_TRUE(f.OpenRecordFile(listPath()));
+        EXPECT_EQ(f.freeTailCopyName(), name);
+        EXPECT_EQ(f.setTailAside(), name);
+        EXPECT_EQ(f.tailCopyName(), name);
+        EXPECT_EQ(f.setTailAside(), QString()) << "nothing is left to set aside";
+        EXPECT_EQ(readAll(name), tail);
+        EXPECT_EQ(modeOf(name), 0600u);
+        EXPECT_EQ(QFileInfo(listPath()).size(), 96);
+    }
+    EXPECT_EQ(readAll(first), QByteArray("earlier copy"));
+    EXPECT_EQ(readAll(first + QStringLiteral(".2")), QByteArray("second copy"));
+}
+
+TEST_F(RecordFileTest, ATailThatCannotBeSavedAsideIsNeitherCutNorWrittenOver)
+{
+    {
+        RecordFile f;
+        fill(f, 2);
+    }
+    {
+        QFile raw(listPath());
+        ASSERT_TRUE(raw.open(QIODevice::Append));
+        raw.write(QByteArray(50, '\x77'));
+    }
+    const QByteArray before = readAll(listPath());
+    RecordFile f;
+    ASSERT_TRUE(f.OpenRecordFile(listPath()));
+    std::string text;
+    {
+        // The copy may grow to 20 bytes only: its write fails half-way.
+        FileSizeLimit limit(20);
+        text = errorOf([&] { f.AppendRecord(makeEntry(2, 20)); });
+    }
+    EXPECT_EQ(
+        text.rfind(listPath().toStdString() + ": cannot save the 50 bytes after the last whole record aside: ", 0), 0u)
+        << text;
+    EXPECT_EQ(readAll(listPath()), before);
+    EXPECT_FALSE(QFileInfo::exists(listPath() + QStringLiteral(".damaged"))) << "no half copy is left behind";
+    EXPECT_TRUE(f.tailCopyName().isEmpty());
+    EXPECT_EQ(f.partialTailBytes(), 50);
+    EXPECT_EQ(f.ReadAllRecords(), (std::vector<EntryBytes>{makeEntry(0, 0), makeEntry(1, 10)}));
+}
+
+TEST_F(RecordFileTest, RestrictingToTheOwnerMakesTheFileOwnerOnly)
+{
+    RecordFile f;
+    fill(f, 1);
+    for (const auto mode :
+         {QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther,
+          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::WriteGroup,
+          QFileDevice::ReadOwner | QFileDevice::WriteOwner}) {
+        ASSERT_TRUE(QFile::setPermissions(listPath(), mode));
+        f.restrictToOwner();
+        EXPECT_EQ(modeOf(listPath()), 0600u);
+    }
+    EXPECT_EQ(f.ReadAllRecords(), (std::vector<EntryBytes>{makeEntry(0, 0)}));
 }
 
 TEST_F(RecordFileTest, ABlockIsWrittenAsOneRecordAndReadBack)

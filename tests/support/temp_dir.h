@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace relvo::test {
 
 class TempDirTest : public ::testing::Test {
@@ -19,6 +21,13 @@ protected:
         QFile f(file);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
         return f.readAll();
+    }
+    // The permission bits of a file (0600 and the like); a file that cannot be looked at fails the test.
+    static unsigned modeOf(const QString& file)
+    {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0) << file.toStdString();
+        return st.st_mode & 07777;
     }
     static void writeAll(const QString& file, const QByteArray& bytes)
     {
