@@ -110,6 +110,10 @@ void MainWindow::downloadCommand()
 void MainWindow::uploadCommand()
 {
     if (!uploadDialog_->isVisible()) {
+        // Some changes (an event's repeat, a server address) are stored without a mark check; asking the document
+        // again here keeps them from being left out of the upload because their page was not marked yet.
+        for (int page = 0; page < kPageCount; ++page)
+            CheckPageMark(page);
         std::optional<ConnectFields> fields;
         if (selectedEntry())
             fields = ConnectFields{target_, controlUser(), controlPassword()};

@@ -80,6 +80,17 @@ TEST_F(SetupUploadTest, TheDialogShowsTheSectionBoxesAndTakesTheClickedUnit)
     EXPECT_EQ(dialog->uName()->text(), QString());
 }
 
+TEST_F(SetupUploadTest, OpeningTheDialogMarksPagesWhoseChangesWereStoredWithoutAMark)
+{
+    listedUnit();
+    // As a change stored without a mark check leaves it: the record differs, the page is not marked.
+    setText(window->document().working().syslog.syslogServer, "127.0.13.77");
+    ASSERT_TRUE(tickedBoxes().empty());
+    button("uploadBtn")->click();
+    EXPECT_EQ(tickedBoxes(), std::vector<int>{kSyslogPage + 1});
+    EXPECT_TRUE(pages()->tabText(kSyslogPage).startsWith(u'*'));
+}
+
 TEST_F(SetupUploadTest, WithNoBoxTickedARunLogsInAndCompletes)
 {
     SimulatedUnit& unit = listedUnit();
