@@ -83,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (change.added) {
         const relvo::TDeviceEntry& e = store.at(0);
         check(relvo::unitKeyOf(e) == view.key && e.newMark == 1);
-        check(relvo::textOf(e.unitName) == relvo::textOf(reply.unitName).substr(0, 20));
+        // The name as sent, cut to the field without splitting a UTF-8 character.
+        const std::string name = relvo::textOf(reply.unitName);
+        check(relvo::textOf(e.unitName) == name.substr(0, relvo::utf8Prefix(name, 20)));
     }
     return 0;
 }
