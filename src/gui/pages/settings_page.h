@@ -96,6 +96,9 @@ public:
 signals:
     // The page stored a change into the working record.
     void edited(int page);
+    // The page stored a change that leaves it marked whether or not its section still differs from the baseline
+    // (MarkRule::Always: the Time page's enable box); comes after edited().
+    void markedAnyway(int page);
 
 protected:
     SettingsPage(int page, const PageContext& context, QWidget* parent = nullptr);
@@ -116,19 +119,28 @@ protected:
     // Which element (outlet, user or group slot) a control edits now; -1: none (the control stores and checks
     // nothing). Without one the element is 0.
     using ElementOf = std::function<int()>;
+    // Every store follows the FieldSpec: when it happens (storeWhen: at each change, only when the control is left,
+    // or also when the focus leaves the page) and what follows it (mark: edited(), nothing, or edited() and
+    // markedAnyway()). After a stored change every bound control and its labels are enabled as enabled(rec) says.
+
     // A line edit: maxLength and key filter from the FieldSpec; each change stores (a refused conversion is shown
     // and stores nothing) and emits edited(); leaving runs the FieldSpec's leave check.
     void bindText(QLineEdit* field, const FieldSpec& spec, ElementOf element = {});
     // An address field: its OnIPChange stores Text, leaving the whole control runs the leave check.
     void bindAddress(CEditIPAddr* field, const FieldSpec& spec, ElementOf element = {});
-    // A fixed-choice list: filled with the FieldSpec's items; a chosen position stores its item.
+    // A fixed-choice list: filled with the FieldSpec's items; a chosen position stores its item. A list built from
+    // the record (FieldSpec::itemsFn, the target lists) is filled by showBound instead.
     void bindChoice(QComboBox* list, const FieldSpec& spec, ElementOf element = {});
-    // A check box: stores "1" or "0", and gets the focus cue.
-    void bindFlag(QCheckBox* box, const FieldSpec& spec, ElementOf element = {});
+    // A check box: stores "1" or "0", and gets the focus cue unless cue says otherwise.
+    enum class Cue { Shown, None };
+    void bindFlag(QCheckBox* box, const FieldSpec& spec, ElementOf element = {}, Cue cue = Cue::Shown);
     // Every bound control shows its field of rec for its element now (a list its position, a box its check; a
     // control whose element is -1 is emptied), and is shown with its label exactly when the FieldSpec's shown(rec) says
-    // so.
+    // so, enabled with its label exactly when enabled(rec) says so. A line edit never cuts what it shows to its
+    // maxLength (a value from a unit may be longer than the field lets the user type).
     void showBound(const TConfigRecord& rec);
+    // Shows one bound control again (after a change that also set its field: SSL sets the web port).
+    void showBoundControl(QWidget* control, const TConfigRecord& rec);
     // A control that is not bound (a selector, a button) whose signals load() blocks all the same.
     void guardControl(QWidget* control);
     // Runs onLeave when the focus leaves control (or any part of it) for another control of the window; not when
@@ -139,6 +151,8 @@ protected:
     bool refuse(const Check& check, QWidget* field);
     // Hides or shows a control together with the labels whose buddy it is.
     void setRowVisible(QWidget* field, bool visible);
+    // Enables or greys a control together with the labels whose buddy it is.
+    void setRowEnabled(QWidget* field, bool enabled);
     // The focus cue for a check box the page does not bind.
     void addFocusCue(QCheckBox* box);
     KeyPressFilter* keyFilter(KeyFilter filter);
@@ -151,6 +165,11 @@ private:
     };
     int elementOf(const Binding& binding) const;
     void storeChange(const Binding& binding, const QString& text);
+    void showBinding(const Binding& binding, const TConfigRecord& rec);
+    void showEnabling(const TConfigRecord& rec);
+    // The focus went from inside the page to outside it: the controls that store then (StoreWhen::ChangingAndPageLeft).
+    void focusLeftPage();
+    void watchPageLeave();
     void checkLeave(const Binding& binding, const QString& text);
     Binding bind(QWidget* control, const FieldSpec& spec, ElementOf element);
 
@@ -164,6 +183,7 @@ private:
     KeyPressFilter* floats_ = nullptr;
     FocusCue* focusCue_ = nullptr;
     LeaveWatcher* leaveWatcher_ = nullptr;
+    bool watchingPageLeave_ = false;
 };
 
 } // namespace relvo
