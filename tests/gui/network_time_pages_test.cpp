@@ -906,5 +906,33 @@ TEST_F(NetworkTimePagesTest, AChangeOnEachPageIsUploadedAndComesBackInTheNextDow
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
 }
 
+// ---- Layout
+
+TEST_F(NetworkTimePagesTest, EveryControlOfTheNinePagesLiesWithinItsPageAtTheFixedWindowSize)
+{
+    TConfigRecord rec = newRecord();
+    setFieldText(rec.events[0].name, QStringLiteral("Twenty characters!!!"));
+    setFieldText(rec.groups[0].name, QStringLiteral("A group of twenty ch"));
+    openPage(kIpAddressPage, rec);
+    for (int p = kIpAddressPage; p <= kAutoPingPage; ++p) {
+        pages()->requestPage(p);
+        QWidget* page = pages()->widget(p);
+        ASSERT_TRUE(page->isVisible());
+        for (QWidget* control : page->findChildren<QWidget*>()) {
+            if (!control->isVisible() || control->objectName().isEmpty() ||
+                control->objectName().startsWith(QStringLiteral("qt_")))
+                continue;
+            const QRect inPage(control->mapTo(page, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(page->rect().contains(inPage))
+                << kPageInfo[static_cast<std::size_t>(p)].caption << ": " << control->objectName().toStdString();
+        }
+        for (QLabel* label : page->findChildren<QLabel*>()) {
+            if (label->buddy()) {
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString() << " is not cut";
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace relvo::test

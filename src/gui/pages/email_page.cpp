@@ -19,7 +19,8 @@ EmailPage::EmailPage(const PageContext& context, QWidget* parent) : SettingsPage
     serverAddress_ = makePageAddress("serverAddress", this);
     emailUserName_ = makePageField("emailUserName", kEmailFields.userName.maxLength, this);
     emailPassword_ = makePageField("emailPassword", kEmailFields.password.maxLength, this);
-    emailAddress_ = makePageField("emailAddress", kEmailFields.emailAddress.maxLength, this);
+    // As wide as the account fields: the page has no room for 64 characters; a longer address scrolls.
+    emailAddress_ = makePageField("emailAddress", kEmailFields.userName.maxLength, this);
     retryDelay_ = makePageField("retryDelay", kEmailFields.retryDelay.maxLength, this);
     emailEnabled_ = makePageBox("emailEnabled", "", this);
 
