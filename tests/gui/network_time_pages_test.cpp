@@ -79,6 +79,15 @@ protected:
         ASSERT_GE(position, 0) << text.toStdString();
         list->setCurrentIndex(position);
     }
+    // A click on a page's tab, as a user makes it (a tab takes no focus from a click).
+    void clickTab(int page) const
+    {
+        for (TabRow* row : pages()->rows())
+            for (int t = 0; t < row->count(); ++t)
+                if (row->pageAt(t) == page)
+                    QTest::mouseClick(row, Qt::LeftButton, {}, row->tabRect(t).center());
+        QCoreApplication::processEvents();
+    }
     static QStringList items(const QComboBox* list)
     {
         QStringList texts;
@@ -373,6 +382,43 @@ TEST_F(NetworkTimePagesTest, TheSyslogAddressIsStoredOnLeavingAndMarkedAtTheNext
     box("SyslogEnable")->click();
     EXPECT_EQ(working().syslog.syslogEnable, 1);
     EXPECT_TRUE(errors().isEmpty());
+}
+
+TEST_F(NetworkTimePagesTest, ASyslogAddressTypedAndLeftByAClickOnATabIsStoredAndMarked)
+{
+    openPage(kSyslogPage);
+    typeAddress(address("syslogAddress"), QStringLiteral("10.4.4.5"));
+    clickTab(kWebServerPage);
+    ASSERT_EQ(pages()->currentIndex(), kWebServerPage);
+    EXPECT_EQ(fieldText(working().syslog.syslogServer), QStringLiteral("10.4.4.5"));
+    EXPECT_TRUE(marked(kSyslogPage));
+    EXPECT_TRUE(errors().isEmpty());
+}
+
+TEST_F(NetworkTimePagesTest, AClickOnATabLeavesTheFieldFirstAndARefusalKeepsThePage)
+{
+    openPage(kTimePage);
+    type(field("timeZone"), QStringLiteral("13"));
+    clickTab(kWebServerPage);
+    EXPECT_EQ(pages()->currentIndex(), kTimePage);
+    EXPECT_EQ(beepsAndErrors(),
+              (QStringList{QStringLiteral("beep"), QStringLiteral("Time Zone must be between -12 and 12")}));
+    EXPECT_EQ(QApplication::focusWidget(), field("timeZone"));
+
+    // Corrected, the page may be left, and nothing more is said.
+    type(field("timeZone"), QStringLiteral("1"));
+    prompts.clearLog();
+    clickTab(kWebServerPage);
+    EXPECT_EQ(pages()->currentIndex(), kWebServerPage);
+    EXPECT_TRUE(prompts.calls().empty());
+
+    // A refusal that lets the focus go lets the page go too, said once.
+    pages()->requestPage(kTimePage);
+    type(field("timeZone"), QStringLiteral("1x"));
+    prompts.clearLog();
+    clickTab(kWebServerPage);
+    EXPECT_EQ(pages()->currentIndex(), kWebServerPage);
+    EXPECT_EQ(beepsAndErrors(), QStringList{QStringLiteral("'1x' is not a valid integer value")});
 }
 
 // ---- Time

@@ -306,14 +306,40 @@ void SettingsPage::watchPageLeave()
 
 void SettingsPage::focusLeftPage()
 {
+    for (const Binding& b : bindings_)
+        if (b.spec->storeWhen == StoreWhen::ChangingAndPageLeft)
+            storeChange(b, controlText(b.control));
+}
+
+bool SettingsPage::mayLeave()
+{
+    // A click on a tab takes no focus: the control holding it is left here, before the page changes, so that its
+    // store comes before the window's checks after the change and a refusal keeps the page and the focus.
+    QWidget* focus = QApplication::focusWidget();
     for (const Binding& b : bindings_) {
-        if (b.spec->storeWhen != StoreWhen::ChangingAndPageLeft)
+        if (!contains(b.control, focus))
             continue;
-        if (auto* address = qobject_cast<CEditIPAddr*>(b.control))
-            storeChange(b, address->Text());
-        else if (auto* field = qobject_cast<QLineEdit*>(b.control))
-            storeChange(b, field->text());
+        const QString text = controlText(b.control);
+        if (b.spec->storeWhen == StoreWhen::Leaving)
+            storeChange(b, text);
+        const int element = elementOf(b);
+        const Check refused = element >= 0 ? b.spec->leave(working(), element, text) : Check{};
+        if (refuse(refused, b.control) && refused->keepFocus)
+            return false;
+        // Left now: hiding the page takes the focus from it, which is no second leave.
+        gPassedThrough = focus;
+        return true;
     }
+    return true;
+}
+
+QString SettingsPage::controlText(QWidget* control)
+{
+    if (auto* address = qobject_cast<CEditIPAddr*>(control))
+        return address->Text();
+    if (auto* field = qobject_cast<QLineEdit*>(control))
+        return field->text();
+    return {};
 }
 
 void SettingsPage::guardControl(QWidget* control)

@@ -90,8 +90,10 @@ public:
     // bound or guarded control are blocked.
     void load(const TConfigRecord& rec);
     // Whether the user may leave the page now (asked before another page is shown). A page that refuses has told the
-    // user why and put the focus where it belongs.
-    virtual bool mayLeave() { return true; }
+    // user why and put the focus where it belongs. By default the bound control holding the focus is left now (a
+    // click on a tab takes no focus, so it would be left only after the page has changed): it stores if it stores on
+    // leaving, and its leave check runs; a refusal that keeps the focus keeps the page.
+    virtual bool mayLeave();
 
 signals:
     // The page stored a change into the working record.
@@ -170,6 +172,8 @@ private:
     // The focus went from inside the page to outside it: the controls that store then (StoreWhen::ChangingAndPageLeft).
     void focusLeftPage();
     void watchPageLeave();
+    // The text a bound line edit or address field holds now.
+    static QString controlText(QWidget* control);
     void checkLeave(const Binding& binding, const QString& text);
     Binding bind(QWidget* control, const FieldSpec& spec, ElementOf element);
 
