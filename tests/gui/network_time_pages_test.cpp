@@ -701,6 +701,32 @@ TEST_F(TimedEventsTest, DeletingTheFirstOfThreeEventsMovesTheOthersDownAndZeroes
     EXPECT_EQ(wholeRecord(working()), before);
 }
 
+TEST_F(TimedEventsTest, AnEventAfterAFreeSlotIsEditedAndDeletedInItsOwnSlot)
+{
+    TConfigRecord rec = withEvents({QStringLiteral("Free"), QStringLiteral("Named")});
+    setFieldText(rec.events[0].name, QString()); // a unit or a file may leave a free slot first
+    openPage(kTimedEventsPage, rec);
+    EXPECT_EQ(items(select()).front(), QStringLiteral("Named"));
+    choose(select(), QStringLiteral("Named"));
+    EXPECT_EQ(page()->currentEvent(), 1);
+    type(field("timedEventName"), QStringLiteral("Renamed"));
+    EXPECT_EQ(fieldText(working().events[1].name), QStringLiteral("Renamed"));
+    EXPECT_EQ(fieldText(working().events[0].name), QString());
+
+    // Adding takes the free slot, not the named one.
+    choose(select(), QStringLiteral("Add Event"));
+    EXPECT_EQ(page()->currentEvent(), 0);
+    EXPECT_EQ(fieldText(working().events[0].name), QStringLiteral("NewEvent2"));
+    EXPECT_EQ(fieldText(working().events[1].name), QStringLiteral("Renamed"));
+
+    choose(select(), QStringLiteral("Renamed"));
+    prompts.answerNext(true);
+    choose(select(), QStringLiteral("Delete Event"));
+    EXPECT_EQ(prompts.texts(PromptKind::Question), QStringList{QStringLiteral("Delete event Renamed")});
+    EXPECT_EQ(fieldText(working().events[0].name), QStringLiteral("NewEvent2"));
+    EXPECT_EQ(eventCount(working()), 1);
+}
+
 TEST_F(TimedEventsTest, SixteenEventsOfferNoAddAndDeletingOneLeavesFifteen)
 {
     QStringList names;
