@@ -317,7 +317,9 @@ bool SettingsPage::mayLeave()
     // store comes before the window's checks after the change and a refusal keeps the page and the focus.
     QWidget* focus = QApplication::focusWidget();
     for (const Binding& b : bindings_) {
-        if (!contains(b.control, focus))
+        // Lists and boxes store at once and are not checked on leaving.
+        const bool typed = qobject_cast<QLineEdit*>(b.control) || qobject_cast<CEditIPAddr*>(b.control);
+        if (!typed || !contains(b.control, focus))
             continue;
         const QString text = controlText(b.control);
         if (b.spec->storeWhen == StoreWhen::Leaving)
