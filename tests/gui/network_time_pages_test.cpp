@@ -905,9 +905,9 @@ TEST_F(AutoPingTest, TheTargetListIsTheTimedEventsOneWithNamedGroupSlotsOnly)
     EXPECT_TRUE(marked(kAutoPingPage));
 }
 
-// ---- Upload and download again
+// ---- Saved, opened, uploaded and downloaded again
 
-TEST_F(NetworkTimePagesTest, AChangeOnEachPageIsUploadedAndComesBackInTheNextDownload)
+TEST_F(NetworkTimePagesTest, AChangeOnEachPageIsSavedUploadedAndComesBackInTheNextDownload)
 {
     SimulatedUnit& unit = startSetupUnit(101, named(QStringLiteral("Pages")));
     setFieldText(unit.configuration().groups[0].name, QStringLiteral("Racks"));
@@ -951,6 +951,19 @@ TEST_F(NetworkTimePagesTest, AChangeOnEachPageIsUploadedAndComesBackInTheNextDow
 
     const TConfigRecord edited = working();
     EXPECT_EQ(markedCaptions().size(), 9) << markedCaptions().join(u',').toStdString();
+
+    // Saved, opened in a new window, and uploaded from there.
+    const QString savedName = window->document().fileName();
+    action("Save1")->trigger();
+    EXPECT_TRUE(markedCaptions().isEmpty());
+    window.reset();
+    openSetupWindow();
+    activate();
+    clickRow(QStringLiteral("Pages"));
+    ASSERT_TRUE(waitIdle());
+    prompts.chooseNextFile(filePath(savedName));
+    action("Open1")->trigger();
+    ASSERT_EQ(sectionBytesOf(working()), sectionBytesOf(edited));
     upload({5, 6, 7, 8, 9, 10, 11, 12, 13});
     EXPECT_EQ(prompts.texts(PromptKind::Information), QStringList{QStringLiteral("Upload Complete")});
     download();
