@@ -2,7 +2,9 @@
 // them: controls found by objectName, typed into, left by moving the focus, lists chosen. The checks are on the
 // record's bytes, the page marks, the upload boxes and the messages shown; the limits at their edges, the SSL port,
 // DHCP greying, the SNMP manager and AutoPing rule selectors, the event list, the date bytes, the target list with
-// named and unnamed group slots, and an upload of every page's change to a simulated unit and back.
+// named and unnamed group slots, leaving a page by a click on a tab, the controls within the fixed window, and one
+// change on every page saved, opened in a new window, uploaded to a simulated unit (127.0.13.101) and downloaded
+// again.
 #include "gui/pages/autoping_page.h"
 #include "gui/pages/snmp_agent_page.h"
 #include "gui/pages/timed_events_page.h"
