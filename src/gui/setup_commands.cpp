@@ -31,6 +31,7 @@ void MainWindow::buildSettingPages()
         addSettingPage(page, page->caption(), page->titleLabel());
         // The one place where a change is marked: the document says whether the section differs.
         connect(page, &SettingsPage::edited, this, guarded(prompts_, this, &MainWindow::CheckPageMark));
+        connect(page, &SettingsPage::markedAnyway, this, guarded(prompts_, this, &MainWindow::MarkPageEdited));
     }
     pagecontrol1_->setChangeGuard([this](int from, int to) {
         bool allowed = false;

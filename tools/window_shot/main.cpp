@@ -7,6 +7,8 @@
 #include "gui/dialogs/upload_dialog.h"
 #include "gui/main_window.h"
 #include "gui/pages/settings_page.h"
+#include "gui/widgets/page_control.h"
+#include "workflow/time_page_rules.h"
 #include "gui/prompts.h"
 #include "protocol/section_transfer.h"
 #include "model/factory_defaults.h"
@@ -19,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
@@ -113,6 +116,43 @@ bool save(QWidget& window, const QString& path)
     return false;
 }
 
+// The nine pages of the network services, Time, Timed Events and AutoPing, each as the window shows it, into
+// page-<caption>.png: the SNMP page with manager 1 chosen, the Timed Events page with the unit's event shown, the
+// AutoPing page with rule 1. Choosing them stores nothing. Ends on the Device page.
+bool shootServicePages(relvo::MainWindow& window, const QDir& out)
+{
+    relvo::PageControl* pages = window.settingPages();
+    const struct {
+        int page;
+        const char* selector; // chosen at position 0 before the shot; nullptr: none
+    } shots[] = {
+        {relvo::kIpAddressPage, nullptr},
+        {relvo::kWebServerPage, nullptr},
+        {relvo::kTelnetServerPage, nullptr},
+        {relvo::kSnmpAgentPage, "selectManager"},
+        {relvo::kEmailPage, nullptr},
+        {relvo::kTimePage, nullptr},
+        {relvo::kSyslogPage, nullptr},
+        {relvo::kTimedEventsPage, "timedEventSelect"},
+        {relvo::kAutoPingPage, "autopingSelect"},
+    };
+    bool ok = true;
+    for (const auto& shot : shots) {
+        pages->requestPage(shot.page);
+        if (shot.selector) {
+            auto* selector = window.findChild<QComboBox*>(QString::fromLatin1(shot.selector));
+            ok = selector != nullptr && ok;
+            if (selector)
+                selector->setCurrentIndex(0);
+        }
+        QString name = QString::fromLatin1(relvo::kPageInfo[static_cast<std::size_t>(shot.page)].caption).toLower();
+        name.replace(u' ', u'-');
+        ok = save(window, out.filePath(QStringLiteral("page-%1.png").arg(name))) && ok;
+    }
+    pages->requestPage(relvo::kDevicePage);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,6 +176,20 @@ int main(int argc, char** argv)
     const char* names[] = {"Router", "Switch", "NAS", "Camera", "", "Test bench", "Printer", "Spare"};
     for (int i = 0; i < relvo::kOutletCount; ++i)
         relvo::setText(unit.configuration().outlets[i].name, names[i]);
+    // A group, an event and an AutoPing target for the pages' lists.
+    relvo::setText(unit.configuration().groups[0].name, "Network");
+    unit.configuration().version.groupCount = 1;
+    relvo::TTimedEvent& event = unit.configuration().events[0];
+    relvo::setText(event.name, "Night backup");
+    event.day = 15;
+    event.month = 7;
+    event.year = relvo::eventYearByte(2027);
+    event.hour = 23;
+    event.minute = 30;
+    event.repeat = 1;
+    event.action = 1;
+    event.applyTo = 8;
+    unit.configuration().autoPing[0].applyTo = 0;
     if (!unit.start()) {
         std::fprintf(stderr, "relvo-window-shot: %s\n", qPrintable(unit.errorText()));
         return 1;
@@ -207,6 +261,7 @@ int main(int argc, char** argv)
         window.CheckPageMark(relvo::kDevicePage);
         window.CheckPageMark(relvo::kSyslogPage);
         ok = save(window, out.filePath("setup-mode.png"));
+        ok = shootServicePages(window, out) && ok;
     }
 
     // An upload of four sections (two of them marked), the unit silent for Email: the dialog as "Upload Complete"

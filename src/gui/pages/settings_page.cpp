@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -38,6 +39,21 @@ QString flagText(bool checked)
 bool contains(const QWidget* control, const QWidget* widget)
 {
     return widget && (widget == control || control->isAncestorOf(widget));
+}
+
+// The address an address field holds while it is being typed: what its Text will read (empty octets as 0, no
+// leading zeros), without writing that back into the octets. Reading Text at every key would fill the empty octets
+// with 0 under the user's hands, and a '.' typed after a full octet would then skip the filled one.
+QString typedAddress(const CEditIPAddr& field)
+{
+    QStringList parts;
+    bool empty = true;
+    for (int n = 1; n <= CEditIPAddr::kOctets; ++n) {
+        const QString text = field.octet(n)->text();
+        empty = empty && text.isEmpty();
+        parts << (text.isEmpty() ? QStringLiteral("0") : QString::number(text.toInt()));
+    }
+    return empty ? QString() : parts.join(u'.');
 }
 
 } // namespace
@@ -152,7 +168,18 @@ void SettingsPage::storeChange(const Binding& binding, const QString& text)
     // A refused conversion stores nothing and marks nothing.
     if (refuse(binding.spec->change(working(), element, text), binding.control))
         return;
-    markEdited();
+    showEnabling(working());
+    switch (binding.spec->mark) {
+    case MarkRule::Check:
+        markEdited();
+        break;
+    case MarkRule::Later:
+        break;
+    case MarkRule::Always:
+        markEdited();
+        emit markedAnyway(page_);
+        break;
+    }
 }
 
 void SettingsPage::checkLeave(const Binding& binding, const QString& text)
@@ -169,18 +196,32 @@ void SettingsPage::bindText(QLineEdit* field, const FieldSpec& spec, ElementOf e
     if (KeyPressFilter* filter = keyFilter(spec.filter))
         filter->attach(field);
     const Binding b = bind(field, spec, std::move(element));
-    connect(field, &QLineEdit::textChanged, this,
-            guarded(prompts(), [this, b](const QString& text) { storeChange(b, text); }));
-    watchLeave(field, [this, b, field] { checkLeave(b, field->text()); });
+    if (spec.storeWhen != StoreWhen::Leaving)
+        connect(field, &QLineEdit::textChanged, this,
+                guarded(prompts(), [this, b](const QString& text) { storeChange(b, text); }));
+    watchLeave(field, [this, b, field] {
+        if (b.spec->storeWhen == StoreWhen::Leaving)
+            storeChange(b, field->text());
+        checkLeave(b, field->text());
+    });
+    if (spec.storeWhen == StoreWhen::ChangingAndPageLeft)
+        watchPageLeave();
 }
 
 void SettingsPage::bindAddress(CEditIPAddr* field, const FieldSpec& spec, ElementOf element)
 {
     field->setPrompts(&prompts());
     const Binding b = bind(field, spec, std::move(element));
-    connect(field, &CEditIPAddr::OnIPChange, this,
-            guarded(prompts(), [this, b, field] { storeChange(b, field->Text()); }));
-    watchLeave(field, [this, b, field] { checkLeave(b, field->Text()); });
+    if (spec.storeWhen != StoreWhen::Leaving)
+        connect(field, &CEditIPAddr::OnIPChange, this,
+                guarded(prompts(), [this, b, field] { storeChange(b, typedAddress(*field)); }));
+    watchLeave(field, [this, b, field] {
+        if (b.spec->storeWhen == StoreWhen::Leaving)
+            storeChange(b, field->Text());
+        checkLeave(b, field->Text());
+    });
+    if (spec.storeWhen == StoreWhen::ChangingAndPageLeft)
+        watchPageLeave();
 }
 
 void SettingsPage::bindChoice(QComboBox* list, const FieldSpec& spec, ElementOf element)
@@ -188,7 +229,8 @@ void SettingsPage::bindChoice(QComboBox* list, const FieldSpec& spec, ElementOf 
     {
         const QSignalBlocker quiet(list);
         list->clear();
-        list->addItems(spec.choiceTexts());
+        if (!spec.itemsFn)
+            list->addItems(spec.choiceTexts());
         list->setCurrentIndex(-1);
     }
     const Binding b = bind(list, spec, std::move(element));
@@ -198,9 +240,10 @@ void SettingsPage::bindChoice(QComboBox* list, const FieldSpec& spec, ElementOf 
             }));
 }
 
-void SettingsPage::bindFlag(QCheckBox* box, const FieldSpec& spec, ElementOf element)
+void SettingsPage::bindFlag(QCheckBox* box, const FieldSpec& spec, ElementOf element, Cue cue)
 {
-    addFocusCue(box);
+    if (cue == Cue::Shown)
+        addFocusCue(box);
     const Binding b = bind(box, spec, std::move(element));
     connect(box, &QCheckBox::toggled, this,
             guarded(prompts(), [this, b](bool checked) { storeChange(b, flagText(checked)); }));
@@ -208,21 +251,97 @@ void SettingsPage::bindFlag(QCheckBox* box, const FieldSpec& spec, ElementOf ele
 
 void SettingsPage::showBound(const TConfigRecord& rec)
 {
-    for (const Binding& b : bindings_) {
-        // Showing a value is not a change.
-        const QSignalBlocker quiet(b.control);
-        const int element = elementOf(b);
-        const QString text = element >= 0 ? b.spec->show(rec, element) : QString();
-        if (auto* field = qobject_cast<QLineEdit*>(b.control))
-            field->setText(text);
-        else if (auto* address = qobject_cast<CEditIPAddr*>(b.control))
-            showAddress(*address, text);
-        else if (auto* list = qobject_cast<QComboBox*>(b.control))
-            list->setCurrentIndex(element >= 0 ? b.spec->choicePosition(rec, element) : -1);
-        else if (auto* box = qobject_cast<QCheckBox*>(b.control))
-            box->setChecked(text == flagText(true));
-        setRowVisible(b.control, b.spec->shown(rec));
+    for (const Binding& b : bindings_)
+        showBinding(b, rec);
+}
+
+void SettingsPage::showBoundControl(QWidget* control, const TConfigRecord& rec)
+{
+    for (const Binding& b : bindings_)
+        if (b.control == control)
+            showBinding(b, rec);
+}
+
+void SettingsPage::showBinding(const Binding& b, const TConfigRecord& rec)
+{
+    // Showing a value is not a change.
+    const QSignalBlocker quiet(b.control);
+    const int element = elementOf(b);
+    const QString text = element >= 0 ? b.spec->show(rec, element) : QString();
+    if (auto* field = qobject_cast<QLineEdit*>(b.control)) {
+        if (b.spec->maxLength > 0)
+            field->setMaxLength(std::max(b.spec->maxLength, static_cast<int>(text.size())));
+        field->setText(text);
+    } else if (auto* address = qobject_cast<CEditIPAddr*>(b.control)) {
+        showAddress(*address, text);
+    } else if (auto* list = qobject_cast<QComboBox*>(b.control)) {
+        if (b.spec->itemsFn) {
+            list->clear();
+            list->addItems(b.spec->choiceTexts(rec));
+        }
+        list->setCurrentIndex(element >= 0 ? b.spec->choicePosition(rec, element) : -1);
+    } else if (auto* box = qobject_cast<QCheckBox*>(b.control)) {
+        box->setChecked(text == flagText(true));
     }
+    setRowVisible(b.control, b.spec->shown(rec));
+    setRowEnabled(b.control, b.spec->enabled(rec));
+}
+
+void SettingsPage::showEnabling(const TConfigRecord& rec)
+{
+    for (const Binding& b : bindings_)
+        setRowEnabled(b.control, b.spec->enabled(rec));
+}
+
+void SettingsPage::watchPageLeave()
+{
+    if (watchingPageLeave_)
+        return;
+    watchingPageLeave_ = true;
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (contains(this, old) && !contains(this, now))
+            runGuarded(prompts(), [this] { focusLeftPage(); });
+    });
+}
+
+void SettingsPage::focusLeftPage()
+{
+    for (const Binding& b : bindings_)
+        if (b.spec->storeWhen == StoreWhen::ChangingAndPageLeft)
+            storeChange(b, controlText(b.control));
+}
+
+bool SettingsPage::mayLeave()
+{
+    // A click on a tab takes no focus: the control holding it is left here, before the page changes, so that its
+    // store comes before the window's checks after the change and a refusal keeps the page and the focus.
+    QWidget* focus = QApplication::focusWidget();
+    for (const Binding& b : bindings_) {
+        // Lists and boxes store at once and are not checked on leaving.
+        const bool typed = qobject_cast<QLineEdit*>(b.control) || qobject_cast<CEditIPAddr*>(b.control);
+        if (!typed || !contains(b.control, focus))
+            continue;
+        const QString text = controlText(b.control);
+        if (b.spec->storeWhen == StoreWhen::Leaving)
+            storeChange(b, text);
+        const int element = elementOf(b);
+        const Check refused = element >= 0 ? b.spec->leave(working(), element, text) : Check{};
+        if (refuse(refused, b.control) && refused->keepFocus)
+            return false;
+        // Left now: hiding the page takes the focus from it, which is no second leave.
+        gPassedThrough = focus;
+        return true;
+    }
+    return true;
+}
+
+QString SettingsPage::controlText(QWidget* control)
+{
+    if (auto* address = qobject_cast<CEditIPAddr*>(control))
+        return address->Text();
+    if (auto* field = qobject_cast<QLineEdit*>(control))
+        return field->text();
+    return {};
 }
 
 void SettingsPage::guardControl(QWidget* control)
@@ -256,6 +375,14 @@ void SettingsPage::setRowVisible(QWidget* field, bool visible)
     for (QLabel* label : findChildren<QLabel*>())
         if (label->buddy() == field)
             label->setVisible(visible);
+}
+
+void SettingsPage::setRowEnabled(QWidget* field, bool enabled)
+{
+    field->setEnabled(enabled);
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->buddy() == field)
+            label->setEnabled(enabled);
 }
 
 void SettingsPage::addFocusCue(QCheckBox* box)

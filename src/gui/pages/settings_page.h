@@ -90,12 +90,17 @@ public:
     // bound or guarded control are blocked.
     void load(const TConfigRecord& rec);
     // Whether the user may leave the page now (asked before another page is shown). A page that refuses has told the
-    // user why and put the focus where it belongs.
-    virtual bool mayLeave() { return true; }
+    // user why and put the focus where it belongs. By default the bound control holding the focus is left now (a
+    // click on a tab takes no focus, so it would be left only after the page has changed): it stores if it stores on
+    // leaving, and its leave check runs; a refusal that keeps the focus keeps the page.
+    virtual bool mayLeave();
 
 signals:
     // The page stored a change into the working record.
     void edited(int page);
+    // The page stored a change that leaves it marked whether or not its section still differs from the baseline
+    // (MarkRule::Always: the Time page's enable box); comes after edited().
+    void markedAnyway(int page);
 
 protected:
     SettingsPage(int page, const PageContext& context, QWidget* parent = nullptr);
@@ -116,19 +121,28 @@ protected:
     // Which element (outlet, user or group slot) a control edits now; -1: none (the control stores and checks
     // nothing). Without one the element is 0.
     using ElementOf = std::function<int()>;
+    // Every store follows the FieldSpec: when it happens (storeWhen: at each change, only when the control is left,
+    // or also when the focus leaves the page) and what follows it (mark: edited(), nothing, or edited() and
+    // markedAnyway()). After a stored change every bound control and its labels are enabled as enabled(rec) says.
+
     // A line edit: maxLength and key filter from the FieldSpec; each change stores (a refused conversion is shown
     // and stores nothing) and emits edited(); leaving runs the FieldSpec's leave check.
     void bindText(QLineEdit* field, const FieldSpec& spec, ElementOf element = {});
     // An address field: its OnIPChange stores Text, leaving the whole control runs the leave check.
     void bindAddress(CEditIPAddr* field, const FieldSpec& spec, ElementOf element = {});
-    // A fixed-choice list: filled with the FieldSpec's items; a chosen position stores its item.
+    // A fixed-choice list: filled with the FieldSpec's items; a chosen position stores its item. A list built from
+    // the record (FieldSpec::itemsFn, the target lists) is filled by showBound instead.
     void bindChoice(QComboBox* list, const FieldSpec& spec, ElementOf element = {});
-    // A check box: stores "1" or "0", and gets the focus cue.
-    void bindFlag(QCheckBox* box, const FieldSpec& spec, ElementOf element = {});
+    // A check box: stores "1" or "0", and gets the focus cue unless cue says otherwise.
+    enum class Cue { Shown, None };
+    void bindFlag(QCheckBox* box, const FieldSpec& spec, ElementOf element = {}, Cue cue = Cue::Shown);
     // Every bound control shows its field of rec for its element now (a list its position, a box its check; a
     // control whose element is -1 is emptied), and is shown with its label exactly when the FieldSpec's shown(rec) says
-    // so.
+    // so, enabled with its label exactly when enabled(rec) says so. A line edit never cuts what it shows to its
+    // maxLength (a value from a unit may be longer than the field lets the user type).
     void showBound(const TConfigRecord& rec);
+    // Shows one bound control again (after a change that also set its field: SSL sets the web port).
+    void showBoundControl(QWidget* control, const TConfigRecord& rec);
     // A control that is not bound (a selector, a button) whose signals load() blocks all the same.
     void guardControl(QWidget* control);
     // Runs onLeave when the focus leaves control (or any part of it) for another control of the window; not when
@@ -139,6 +153,8 @@ protected:
     bool refuse(const Check& check, QWidget* field);
     // Hides or shows a control together with the labels whose buddy it is.
     void setRowVisible(QWidget* field, bool visible);
+    // Enables or greys a control together with the labels whose buddy it is.
+    void setRowEnabled(QWidget* field, bool enabled);
     // The focus cue for a check box the page does not bind.
     void addFocusCue(QCheckBox* box);
     KeyPressFilter* keyFilter(KeyFilter filter);
@@ -151,6 +167,13 @@ private:
     };
     int elementOf(const Binding& binding) const;
     void storeChange(const Binding& binding, const QString& text);
+    void showBinding(const Binding& binding, const TConfigRecord& rec);
+    void showEnabling(const TConfigRecord& rec);
+    // The focus went from inside the page to outside it: the controls that store then (StoreWhen::ChangingAndPageLeft).
+    void focusLeftPage();
+    void watchPageLeave();
+    // The text a bound line edit or address field holds now.
+    static QString controlText(QWidget* control);
     void checkLeave(const Binding& binding, const QString& text);
     Binding bind(QWidget* control, const FieldSpec& spec, ElementOf element);
 
@@ -164,6 +187,7 @@ private:
     KeyPressFilter* floats_ = nullptr;
     FocusCue* focusCue_ = nullptr;
     LeaveWatcher* leaveWatcher_ = nullptr;
+    bool watchingPageLeave_ = false;
 };
 
 } // namespace relvo

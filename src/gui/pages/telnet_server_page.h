@@ -1,8 +1,10 @@
 #pragma once
-// TelnetServerPage: the "Telnet Server" page (TTelnetSettings). Its editor is not built yet: the page shows
-// its title.
+// TelnetServerPage: the "Telnet Server" page (TTelnetSettings): the enable box and the port.
 
 #include "gui/pages/settings_page.h"
+
+class QCheckBox;
+class QLineEdit;
 
 namespace relvo {
 
@@ -10,6 +12,10 @@ class TelnetServerPage : public SettingsPage {
     Q_OBJECT
 public:
     explicit TelnetServerPage(const PageContext& context, QWidget* parent = nullptr);
+
+private:
+    QCheckBox* telnetEnable_;
+    QLineEdit* telnetPort_;
 };
 
 } // namespace relvo
