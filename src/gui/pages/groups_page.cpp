@@ -1,7 +1,143 @@
 #include "gui/pages/groups_page.h"
 
+#include "gui/dialogs/selection_dialogs.h"
+#include "gui/form_helpers.h"
+#include "gui/guarded.h"
+#include "gui/pages/page_forms.h"
+#include "gui/prompts.h"
+#include "gui/window_style.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 namespace relvo {
 
-GroupsPage::GroupsPage(const PageContext& context, QWidget* parent) : SettingsPage(kGroupsPage, context, parent) {}
+namespace {
+
+constexpr char kSelectGroupLabel[] = "Select Group:";
+constexpr char kNameLabel[] = "Name:";
+constexpr char kOutletsLabel[] = "Outlets:";
+constexpr char kSelectOutletsCaption[] = "Select Outlets...";
+constexpr int kNameChars = 20;
+
+} // namespace
+
+GroupsPage::GroupsPage(const PageContext& context, QWidget* parent) : SettingsPage(kGroupsPage, context, parent)
+{
+    groupSelect_ = makePageList("groupSelect", kNameChars, this);
+    groupName_ = makePageField("groupName", kNameChars, this);
+    groupSelectOutletBTN_ = makeButton("groupSelectOutletBTN", kSelectOutletsCaption, this);
+
+    QFormLayout* form = makeForm();
+    addLabelledRow(form, kSelectGroupLabel, groupSelect_);
+    addLabelledRow(form, kNameLabel, groupName_);
+    addLabelledRow(form, kOutletsLabel, groupSelectOutletBTN_);
+    body()->addLayout(form);
+
+    outletsDialog_ = new OutletsDialog(this);
+    outletsDialog_->setFont(windowFont());
+
+    guardControl(groupSelect_);
+    connect(groupSelect_, &QComboBox::currentIndexChanged, this,
+            guarded(prompts(), this, &GroupsPage::groupSelectChange));
+    bindText(groupName_, kGroupFields.name, [this] { return currentGroup_; });
+    // After the bound store: the list shows the name just stored.
+    connect(groupName_, &QLineEdit::textChanged, this, guarded(prompts(), this, &GroupsPage::groupNameChange));
+    connect(groupSelectOutletBTN_, &QPushButton::clicked, this,
+            guarded(prompts(), this, &GroupsPage::groupSelectOutletBTNClick));
+}
+
+void GroupsPage::loadPage(const TConfigRecord& rec)
+{
+    items_ = groupSelectItems(rec);
+    refillList(groupSelect_, items_.texts, -1);
+    currentGroup_ = -1;
+    shownPosition_ = -1;
+    showBound(rec);
+}
+
+void GroupsPage::groupSelectChange(int position)
+{
+    const SelectorEntry entry = items_.at(position);
+    switch (entry.kind) {
+    case EntryKind::Add:
+        addGroupChosen();
+        return;
+    case EntryKind::Delete:
+        deleteGroupChosen();
+        return;
+    case EntryKind::Separator:
+        // No group designated; the list stays on "--".
+        showGroup(-1, position);
+        return;
+    case EntryKind::Name:
+        showGroup(entry.slot, position);
+        return;
+    case EntryKind::None:
+        showGroup(-1, -1);
+        return;
+    }
+}
+
+void GroupsPage::addGroupChosen()
+{
+    const AddResult added = addGroup(working());
+    if (refuse(added.refusal, nullptr)) {
+        keepShownGroup();
+        return;
+    }
+    load(working());
+    showGroup(added.slot, items_.positionOf(added.slot));
+    markEdited();
+}
+
+void GroupsPage::deleteGroupChosen()
+{
+    if (currentGroup_ < 0 || !prompts().question(deleteGroupQuestion(working(), currentGroup_))) {
+        keepShownGroup();
+        return;
+    }
+    deleteGroup(working(), currentGroup_);
+    load(working());
+    markEdited();
+}
+
+void GroupsPage::showGroup(int slot, int position)
+{
+    currentGroup_ = slot;
+    shownPosition_ = position;
+    selectQuietly(groupSelect_, position);
+    showBound(working());
+}
+
+void GroupsPage::keepShownGroup()
+{
+    selectQuietly(groupSelect_, shownPosition_);
+}
+
+void GroupsPage::groupNameChange()
+{
+    if (currentGroup_ < 0)
+        return;
+    items_ = groupSelectItems(working());
+    refillList(groupSelect_, items_.texts, groupSelect_->currentIndex());
+}
+
+void GroupsPage::groupSelectOutletBTNClick()
+{
+    if (refuse(groupOutletsRefusal(items_.at(groupSelect_->currentIndex())), groupSelectOutletBTN_))
+        return;
+    const int slot = currentGroup_;
+    outletsDialog_->setCaptions(outletBoxCaptions(working()));
+    outletsDialog_->selectedMask = working().groups[slot].outletMask;
+    if (prompts().runModal(*outletsDialog_) != QDialog::Accepted)
+        return;
+    refuse(kGroupFields.outletMask.change(working(), slot, decimalText(outletsDialog_->selectedMask)),
+           groupSelectOutletBTN_);
+    markEdited();
+}
 
 } // namespace relvo

@@ -1,12 +1,17 @@
 #include "gui/pages/users_page.h"
 
+#include "gui/dialogs/selection_dialogs.h"
 #include "gui/form_helpers.h"
 #include "gui/guarded.h"
+#include "gui/pages/page_forms.h"
+#include "gui/prompts.h"
+#include "gui/window_style.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QSignalBlocker>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace relvo {
@@ -14,43 +19,172 @@ namespace relvo {
 namespace {
 
 constexpr char kSelectUserLabel[] = "Select User:";
+constexpr char kNameLabel[] = "Name:";
+constexpr char kRoleLabel[] = "Role:";
 constexpr char kPasswordLabel[] = "Password:";
+constexpr char kEmailLabel[] = "Email Address:";
+constexpr char kSendMailLabel[] = "Send Email:";
+constexpr char kPinLabel[] = "DTMF PIN:";
+constexpr char kOutletsLabel[] = "Outlets:";
+constexpr char kGroupsLabel[] = "Groups:";
+constexpr char kSelectOutletsCaption[] = "Select Outlets ...";
+constexpr char kSelectGroupsCaption[] = "Select Groups ...";
+constexpr int kNameChars = 20;
+constexpr int kEmailChars = 32;
+constexpr int kPinChars = 10;
+constexpr int kRoleChars = 6;
 
 } // namespace
 
 UsersPage::UsersPage(const PageContext& context, QWidget* parent) : SettingsPage(kUsersPage, context, parent)
 {
-    userSelect_ = new QComboBox(this);
-    userSelect_->setObjectName(QStringLiteral("userSelect"));
-    userSelect_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    userSelect_->setMinimumContentsLength(kCredentialChars);
+    userSelect_ = makePageList("userSelect", kNameChars, this);
+    UserName_ = makePageField("UserName", kNameChars, this);
+    userRole_ = makePageList("userRole", kRoleChars, this);
     userPassword_ = makeCredentialField("userPassword", Echo::Plain, this);
+    userEmail_ = makePageField("userEmail", kEmailChars, this);
+    userSendMail_ = makePageFlag("userSendMail", kSendMailLabel, this);
+    userPin_ = makePageField("userPin", kPinChars, this);
+    Button5_ = makeButton("Button5", kSelectOutletsCaption, this);
+    selectGroupBTN_ = makeButton("selectGroupBTN", kSelectGroupsCaption, this);
 
     QFormLayout* form = makeForm();
     addLabelledRow(form, kSelectUserLabel, userSelect_);
+    addLabelledRow(form, kNameLabel, UserName_);
+    addLabelledRow(form, kRoleLabel, userRole_);
     addLabelledRow(form, kPasswordLabel, userPassword_);
+    addLabelledRow(form, kEmailLabel, userEmail_);
+    addLabelledRow(form, kSendMailLabel, userSendMail_);
+    addLabelledRow(form, kPinLabel, userPin_);
+    addLabelledRow(form, kOutletsLabel, Button5_);
+    addLabelledRow(form, kGroupsLabel, selectGroupBTN_);
     body()->addLayout(form);
+
+    outletsDialog_ = new OutletsDialog(this);
+    groupsDialog_ = new SelectGroupDialog(this);
+    outletsDialog_->setFont(windowFont());
+    groupsDialog_->setFont(windowFont());
 
     guardControl(userSelect_);
     connect(userSelect_, &QComboBox::currentIndexChanged, this, guarded(prompts(), this, &UsersPage::userSelectChange));
-    bindText(userPassword_, kUserFields.password, [this] { return currentUser_; });
+    const ElementOf user = [this] { return editedUser(); };
+    bindText(UserName_, kUserFields.name, user);
+    // After the bound store: the list shows the name just stored.
+    connect(UserName_, &QLineEdit::textChanged, this, guarded(prompts(), this, &UsersPage::UserNameChange));
+    bindChoice(userRole_, kUserFields.role, user);
+    bindText(userPassword_, kUserFields.password, user);
+    bindText(userEmail_, kUserFields.email, user);
+    bindFlag(userSendMail_, kUserFields.sendMail, user);
+    bindText(userPin_, kUserFields.pin, user);
+    connect(Button5_, &QPushButton::clicked, this, guarded(prompts(), this, &UsersPage::Button5Click));
+    connect(selectGroupBTN_, &QPushButton::clicked, this, guarded(prompts(), this, &UsersPage::selectGroupBTNClick));
 }
 
 void UsersPage::loadPage(const TConfigRecord& rec)
 {
     items_ = userSelectItems(rec);
-    userSelect_->clear();
-    userSelect_->addItems(items_.texts);
-    userSelect_->setCurrentIndex(-1);
+    refillList(userSelect_, items_.texts, -1);
     currentUser_ = -1;
+    shownPosition_ = -1;
     showBound(rec);
+}
+
+int UsersPage::editedUser() const
+{
+    return items_.at(userSelect_->currentIndex()).kind == EntryKind::Add ? -1 : currentUser_;
 }
 
 void UsersPage::userSelectChange(int position)
 {
     const SelectorEntry entry = items_.at(position);
-    currentUser_ = entry.kind == EntryKind::Name ? entry.slot : -1;
+    switch (entry.kind) {
+    case EntryKind::Add:
+        addUserChosen();
+        return;
+    case EntryKind::Delete:
+        deleteUserChosen();
+        return;
+    case EntryKind::Separator:
+        refuse(invalidSelectionRefusal(), nullptr);
+        showUser(-1, -1);
+        return;
+    case EntryKind::Name:
+        showUser(entry.slot, position);
+        return;
+    case EntryKind::None:
+        showUser(-1, -1);
+        return;
+    }
+}
+
+void UsersPage::addUserChosen()
+{
+    const AddResult added = addUser(working());
+    if (refuse(added.refusal, nullptr)) {
+        keepShownUser();
+        return;
+    }
+    // The list is rebuilt at the next name edit; until then the new user's position is where the list stood.
+    showUser(added.slot, added.slot);
+    markEdited();
+}
+
+void UsersPage::deleteUserChosen()
+{
+    if (currentUser_ < 0 || refuse(deleteUserRefusal(working(), currentUser_), nullptr) ||
+        !prompts().question(deleteUserQuestion(working(), currentUser_))) {
+        keepShownUser();
+        return;
+    }
+    refuse(deleteUser(working(), currentUser_), nullptr);
+    load(working());
+    markEdited();
+}
+
+void UsersPage::showUser(int slot, int position)
+{
+    currentUser_ = slot;
+    shownPosition_ = position;
+    selectQuietly(userSelect_, position);
     showBound(working());
+}
+
+void UsersPage::keepShownUser()
+{
+    selectQuietly(userSelect_, shownPosition_);
+}
+
+void UsersPage::UserNameChange()
+{
+    if (editedUser() < 0)
+        return;
+    items_ = userSelectItems(working());
+    refillList(userSelect_, items_.texts, userSelect_->currentIndex());
+}
+
+void UsersPage::Button5Click()
+{
+    if (refuse(userOutletsRefusal(currentUser_), Button5_))
+        return;
+    const int slot = currentUser_;
+    outletsDialog_->setCaptions(outletBoxCaptions(working()));
+    outletsDialog_->selectedMask = working().users[slot].outletMask;
+    if (prompts().runModal(*outletsDialog_) == QDialog::Accepted)
+        refuse(kUserFields.outletMask.change(working(), slot, decimalText(outletsDialog_->selectedMask)), Button5_);
+    markEdited();
+}
+
+void UsersPage::selectGroupBTNClick()
+{
+    if (refuse(userGroupsRefusal(working(), currentUser_), selectGroupBTN_))
+        return;
+    const int slot = currentUser_;
+    groupsDialog_->setGroups(groupBoxCaptions(working()));
+    groupsDialog_->selectedMask = working().users[slot].groupMask;
+    if (prompts().runModal(*groupsDialog_) == QDialog::Accepted)
+        refuse(kUserFields.groupMask.change(working(), slot, decimalText(groupsDialog_->selectedMask)),
+               selectGroupBTN_);
+    markEdited();
 }
 
 bool UsersPage::mayLeave()

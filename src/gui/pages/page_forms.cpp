@@ -1,0 +1,54 @@
+#include "gui/pages/page_forms.h"
+
+#include "gui/form_helpers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace relvo {
+
+QLineEdit* makePageField(const char* name, int characters, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setFixedWidth(fieldWidthFor(*field, characters));
+    return field;
+}
+
+QComboBox* makePageList(const char* name, int characters, QWidget* parent)
+{
+    auto* list = new QComboBox(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(characters);
+    return list;
+}
+
+QCheckBox* makePageFlag(const char* name, const char* label, QWidget* parent)
+{
+    auto* box = new QCheckBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    QString spoken = QString::fromLatin1(label);
+    if (spoken.endsWith(u':'))
+        spoken.chop(1);
+    box->setAccessibleName(spoken);
+    return box;
+}
+
+void selectQuietly(QComboBox* list, int position)
+{
+    const QSignalBlocker quiet(list);
+    list->setCurrentIndex(position);
+}
+
+void refillList(QComboBox* list, const QStringList& items, int position)
+{
+    const QSignalBlocker quiet(list);
+    list->clear();
+    list->addItems(items);
+    list->setCurrentIndex(position);
+}
+
+} // namespace relvo
