@@ -67,7 +67,7 @@ UsersPage::UsersPage(const PageContext& context, QWidget* parent) : SettingsPage
 
     guardControl(userSelect_);
     connect(userSelect_, &QComboBox::currentIndexChanged, this, guarded(prompts(), this, &UsersPage::userSelectChange));
-    const ElementOf user = [this] { return editedUser(); };
+    const ElementOf user = [this] { return currentUser_; };
     bindText(UserName_, kUserFields.name, user);
     // After the bound store: the list shows the name just stored.
     connect(UserName_, &QLineEdit::textChanged, this, guarded(prompts(), this, &UsersPage::UserNameChange));
@@ -87,11 +87,6 @@ void UsersPage::loadPage(const TConfigRecord& rec)
     currentUser_ = -1;
     shownPosition_ = -1;
     showBound(rec);
-}
-
-int UsersPage::editedUser() const
-{
-    return items_.at(userSelect_->currentIndex()).kind == EntryKind::Add ? -1 : currentUser_;
 }
 
 void UsersPage::userSelectChange(int position)
@@ -124,8 +119,10 @@ void UsersPage::addUserChosen()
         keepShownUser();
         return;
     }
-    // The list is rebuilt at the next name edit; until then the new user's position is where the list stood.
-    showUser(added.slot, added.slot);
+    // The list names the new user at once and stands on it.
+    items_ = userSelectItems(working());
+    refillList(userSelect_, items_.texts, -1);
+    showUser(added.slot, items_.positionOf(added.slot));
     markEdited();
 }
 
@@ -156,7 +153,7 @@ void UsersPage::keepShownUser()
 
 void UsersPage::UserNameChange()
 {
-    if (editedUser() < 0)
+    if (currentUser_ < 0)
         return;
     items_ = userSelectItems(working());
     refillList(userSelect_, items_.texts, userSelect_->currentIndex());

@@ -48,8 +48,6 @@ private:
     void UserNameChange();
     void Button5Click();
     void selectGroupBTNClick();
-    // The user the fields edit; -1 while none is shown, or while the list is on "Add User".
-    int editedUser() const;
 
     QComboBox* userSelect_;
     QLineEdit* UserName_;
@@ -62,7 +60,7 @@ private:
     QPushButton* selectGroupBTN_;
     OutletsDialog* outletsDialog_;
     SelectGroupDialog* groupsDialog_;
-    // The items the list shows (not rebuilt after an add until the name is edited).
+    // The items the list shows.
     SelectorItems items_;
     int currentUser_ = -1;
     // The list position that stands for the user shown (-1: none).
