@@ -98,7 +98,12 @@ void OutletsDialog::setCaptions(const std::array<QString, kBoxes>& names)
         setBoxCaption(n, names[static_cast<std::size_t>(n - 1)], QStringLiteral("Outlet %1").arg(n));
 }
 
-SelectGroupDialog::SelectGroupDialog(QWidget* parent) : SelectionDialog("TSelectGroupDLG", kGroupsTitle, parent) {}
+SelectGroupDialog::SelectGroupDialog(QWidget* parent) : SelectionDialog("TSelectGroupDLG", kGroupsTitle, parent)
+{
+    // Until the first showing names them.
+    for (int n = 1; n <= kBoxes; ++n)
+        CheckBox(n)->setText(QStringLiteral("Group %1").arg(n));
+}
 
 void SelectGroupDialog::setGroups(const std::array<QString, kBoxes>& names)
 {

@@ -37,7 +37,8 @@ GroupsPage::GroupsPage(const PageContext& context, QWidget* parent) : SettingsPa
     addLabelledRow(form, kOutletsLabel, groupSelectOutletBTN_);
     body()->addLayout(form);
 
-    outletsDialog_ = new OutletsDialog(this);
+    // Dialogs of the window, beside its others (centred on it), made once and kept.
+    outletsDialog_ = new OutletsDialog(window());
     outletsDialog_->setFont(windowFont());
 
     guardControl(groupSelect_);

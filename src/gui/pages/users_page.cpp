@@ -60,8 +60,9 @@ UsersPage::UsersPage(const PageContext& context, QWidget* parent) : SettingsPage
     addLabelledRow(form, kGroupsLabel, selectGroupBTN_);
     body()->addLayout(form);
 
-    outletsDialog_ = new OutletsDialog(this);
-    groupsDialog_ = new SelectGroupDialog(this);
+    // Dialogs of the window, beside its others (centred on it), made once and kept.
+    outletsDialog_ = new OutletsDialog(window());
+    groupsDialog_ = new SelectGroupDialog(window());
     outletsDialog_->setFont(windowFont());
     groupsDialog_->setFont(windowFont());
 
