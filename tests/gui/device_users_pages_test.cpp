@@ -287,6 +287,23 @@ TEST_F(FirstPagesTest, TheDevicePageShowsWhatTheUnitHas)
     }
 }
 
+TEST_F(FirstPagesTest, TabGoesThroughTheDeviceFieldsInReadingOrder)
+{
+    start(kTwoInletModemUnit, kDevicePage);
+    const QStringList order{"DeviceName",     "CycleTime",      "DelayTime", "CountryCode", "UploadEnable",
+                            "ConsoleTimeout", "SerialBaudRate", "MainAHI",   "MainALO",     "MainBHI",
+                            "MainBLO",        "MainAHiV",       "MainALoV"};
+    enter(field("DeviceName"));
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        visited << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(visited, order);
+    EXPECT_TRUE(errors().isEmpty()) << "the factory values pass every check";
+}
+
 // ---- Outlets
 
 TEST_F(FirstPagesTest, TheOutletListFollowsTheNameAsItIsTyped)

@@ -117,11 +117,14 @@ bool save(QWidget& window, const QString& path)
     return false;
 }
 
-// The Device, Outlets, Users and Groups pages of the window in Setup mode, and the two selection dialogs as the
-// Users page opens them (the user shown may switch outlets 1, 2 and 4 and the groups of slots 0 and 2).
+// The Device, Outlets, Users and Groups pages of the window in Setup mode (as for a unit with a modem), and the two
+// selection dialogs as the Users page opens them (the user shown may switch outlets 1, 2 and 4 and the groups of slots
+// 0 and 2).
 bool shootFirstPages(relvo::MainWindow& window, PrintingPrompts& prompts, const QDir& out)
 {
     relvo::TConfigRecord& working = window.document().working();
+    // As on a unit with a modem, so the country code and the PIN show too.
+    working.version.hasModem = 1;
     const char* groups[] = {"Web servers", "Lights", "Lab bench"};
     for (int g = 0; g < 3; ++g)
         relvo::setText(working.groups[g].name, groups[g]);
