@@ -116,6 +116,44 @@ protected:
     }
 };
 
+// ---- Every page
+
+TEST_F(FirstPagesTest, ShowingAPageStoresMarksAndSaysNothingEvenForValuesNoListHolds)
+{
+    start(kTwoInletModemUnit, kDevicePage);
+    TConfigRecord& rec = working();
+    rec.device.serialBaudRate = 1234;
+    rec.device.cycleTime = 0;
+    rec.outlets[0].initialState = 0;
+    rec.users[0].role = 7;
+    rec.version.userCount = 40;  // more than the slots
+    rec.version.groupCount = 20; // likewise
+    window->LoadActivePage();
+    const QByteArray before = wholeRecord(rec);
+    const struct {
+        int page;
+        const char* list;
+        int position;
+    } cases[] = {{kDevicePage, "SerialBaudRate", -1},
+                 {kOutletsPage, "initialStateCB", -1},
+                 {kUsersPage, "userSelect", -1},
+                 {kGroupsPage, "groupSelect", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        showPage(c.page);
+        EXPECT_EQ(list(c.list)->currentIndex(), c.position);
+    }
+    EXPECT_EQ(items("userSelect").size(), 16 + 2) << "sixteen users, the separator and Delete User";
+    EXPECT_EQ(items("groupSelect").size(), 8 + 2) << "eight groups, the separator and Delete Group";
+    choose("groupSelect", QString()); // the first group (its name is empty)
+    showPage(kUsersPage);
+    choose("userSelect", QStringLiteral("admin"));
+    EXPECT_EQ(list("userRole")->currentIndex(), -1) << "a role outside the list shows no selection";
+    EXPECT_EQ(wholeRecord(rec), before);
+    EXPECT_TRUE(markedCaptions().isEmpty());
+    EXPECT_TRUE(prompts.calls().empty());
+}
+
 // ---- Device
 
 constexpr char kHigh20[] = "High Alarm must be between 0.0 and 20.0";
