@@ -6,6 +6,7 @@
 #include "gui/pages/page_forms.h"
 #include "gui/prompts.h"
 #include "gui/window_style.h"
+#include "workflow/users_page_rules.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -25,9 +26,10 @@ constexpr int kNameChars = 20;
 
 } // namespace
 
-GroupsPage::GroupsPage(const PageContext& context, QWidget* parent) : SettingsPage(kGroupsPage, context, parent)
+GroupsPage::GroupsPage(const PageContext& context, QWidget* parent)
+    : SettingsPage(kGroupsPage, context, parent), groupSelect_(makePageList("groupSelect", kNameChars, this)),
+      groups_(groupSelect_)
 {
-    groupSelect_ = makePageList("groupSelect", kNameChars, this);
     groupName_ = makePageField("groupName", kNameChars, this);
     groupSelectOutletBTN_ = makeButton("groupSelectOutletBTN", kSelectOutletsCaption, this);
 
@@ -44,7 +46,7 @@ GroupsPage::GroupsPage(const PageContext& context, QWidget* parent) : SettingsPa
     guardControl(groupSelect_);
     connect(groupSelect_, &QComboBox::currentIndexChanged, this,
             guarded(prompts(), this, &GroupsPage::groupSelectChange));
-    bindText(groupName_, kGroupFields.name, [this] { return currentGroup_; });
+    bindText(groupName_, kGroupFields.name, [this] { return groups_.slot(); });
     // After the bound store: the list shows the name just stored.
     connect(groupName_, &QLineEdit::textChanged, this, guarded(prompts(), this, &GroupsPage::groupNameChange));
     connect(groupSelectOutletBTN_, &QPushButton::clicked, this,
@@ -53,16 +55,13 @@ GroupsPage::GroupsPage(const PageContext& context, QWidget* parent) : SettingsPa
 
 void GroupsPage::loadPage(const TConfigRecord& rec)
 {
-    items_ = groupSelectItems(rec);
-    refillList(groupSelect_, items_.texts, -1);
-    currentGroup_ = -1;
-    shownPosition_ = -1;
+    groups_.reset(groupSelectItems(rec));
     showBound(rec);
 }
 
 void GroupsPage::groupSelectChange(int position)
 {
-    const SelectorEntry entry = items_.at(position);
+    const SelectorEntry entry = groups_.entryAt(position);
     switch (entry.kind) {
     case EntryKind::Add:
         addGroupChosen();
@@ -87,51 +86,43 @@ void GroupsPage::addGroupChosen()
 {
     const AddResult added = addGroup(working());
     if (refuse(added.refusal, nullptr)) {
-        keepShownGroup();
+        groups_.keepShown();
         return;
     }
     load(working());
-    showGroup(added.slot, items_.positionOf(added.slot));
+    showGroup(added.slot, groups_.positionOf(added.slot));
     markEdited();
 }
 
 void GroupsPage::deleteGroupChosen()
 {
-    if (currentGroup_ < 0 || !prompts().question(deleteGroupQuestion(working(), currentGroup_))) {
-        keepShownGroup();
+    const int slot = groups_.slot();
+    if (slot < 0 || !prompts().question(deleteGroupQuestion(working(), slot))) {
+        groups_.keepShown();
         return;
     }
-    deleteGroup(working(), currentGroup_);
+    deleteGroup(working(), slot);
     load(working());
     markEdited();
 }
 
 void GroupsPage::showGroup(int slot, int position)
 {
-    currentGroup_ = slot;
-    shownPosition_ = position;
-    selectQuietly(groupSelect_, position);
+    groups_.choose(slot, position);
     showBound(working());
-}
-
-void GroupsPage::keepShownGroup()
-{
-    selectQuietly(groupSelect_, shownPosition_);
 }
 
 void GroupsPage::groupNameChange()
 {
-    if (currentGroup_ < 0)
-        return;
-    items_ = groupSelectItems(working());
-    refillList(groupSelect_, items_.texts, groupSelect_->currentIndex());
+    if (groups_.slot() >= 0)
+        groups_.refresh(groupSelectItems(working()));
 }
 
 void GroupsPage::groupSelectOutletBTNClick()
 {
-    if (refuse(groupOutletsRefusal(items_.at(groupSelect_->currentIndex())), groupSelectOutletBTN_))
+    if (refuse(groupOutletsRefusal(groups_.current()), groupSelectOutletBTN_))
         return;
-    const int slot = currentGroup_;
+    const int slot = groups_.slot();
     outletsDialog_->setCaptions(outletBoxCaptions(working()));
     outletsDialog_->selectedMask = working().groups[slot].outletMask;
     if (prompts().runModal(*outletsDialog_) != QDialog::Accepted)

@@ -3,8 +3,8 @@
 // then "--", "Add Group" (while fewer than eight) and "Delete Group" (while there is one); the name field edits the
 // group chosen, and "Select Outlets..." chooses its outlets in the Select Outlets dialog, which the page owns.
 
+#include "gui/pages/page_forms.h"
 #include "gui/pages/settings_page.h"
-#include "workflow/users_page_rules.h"
 
 class QComboBox;
 class QLineEdit;
@@ -22,7 +22,7 @@ public:
     QComboBox* groupSelect() const { return groupSelect_; }
     OutletsDialog* outletsDialog() const { return outletsDialog_; }
     // The group slot the name field edits; -1: none.
-    int currentGroup() const { return currentGroup_; }
+    int currentGroup() const { return groups_.slot(); }
 
 protected:
     // LoadGroupsPage: the list rebuilt without a selection, the name field empty.
@@ -33,7 +33,6 @@ private:
     void addGroupChosen();
     void deleteGroupChosen();
     void showGroup(int slot, int position);
-    void keepShownGroup();
     // The name was typed: the list shows it, on the same position.
     void groupNameChange();
     void groupSelectOutletBTNClick();
@@ -42,9 +41,8 @@ private:
     QLineEdit* groupName_;
     QPushButton* groupSelectOutletBTN_;
     OutletsDialog* outletsDialog_;
-    SelectorItems items_;
-    int currentGroup_ = -1;
-    int shownPosition_ = -1;
+    // groupSelect's items and the group designated.
+    SlotSelector groups_;
 };
 
 } // namespace relvo

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include <utility>
+
 namespace relvo {
 
 QLineEdit* makePageField(const char* name, int characters, QWidget* parent)
@@ -49,6 +51,37 @@ void refillList(QComboBox* list, const QStringList& items, int position)
     list->clear();
     list->addItems(items);
     list->setCurrentIndex(position);
+}
+
+void SlotSelector::reset(SelectorItems items)
+{
+    items_ = std::move(items);
+    refillList(list_, items_.texts, -1);
+    slot_ = -1;
+    position_ = -1;
+}
+
+void SlotSelector::refresh(SelectorItems items)
+{
+    items_ = std::move(items);
+    refillList(list_, items_.texts, list_->currentIndex());
+}
+
+SelectorEntry SlotSelector::current() const
+{
+    return items_.at(list_->currentIndex());
+}
+
+void SlotSelector::choose(int slot, int position)
+{
+    slot_ = slot;
+    position_ = position;
+    selectQuietly(list_, position);
+}
+
+void SlotSelector::keepShown()
+{
+    selectQuietly(list_, position_);
 }
 
 } // namespace relvo

@@ -1,6 +1,9 @@
 #pragma once
 // What the Device, Outlets, Users and Groups pages build their forms from: line edits as wide as their longest
-// value, fixed-choice lists that keep their width while their items change, and check boxes named by their label.
+// value, fixed-choice lists that keep their width while their items change, check boxes named by their label, and the
+// selector of slots with pseudo-entries of the Users and Groups pages.
+
+#include "workflow/page_rules.h"
 
 #include <QStringList>
 
@@ -23,5 +26,32 @@ void selectQuietly(QComboBox* list, int position);
 // Gives the list new items and puts it on position, without running its change handler (a list following a name as
 // it is typed).
 void refillList(QComboBox* list, const QStringList& items, int position);
+
+// A list of slots with pseudo-entries (userSelect, groupSelect): the items it shows, the slot chosen (-1: none) and
+// the list position that stands for it. Nothing done here runs the list's change handler.
+class SlotSelector {
+public:
+    explicit SlotSelector(QComboBox* list) : list_(list) {}
+    QComboBox* list() const { return list_; }
+    // New items, nothing chosen (a loader, a deletion).
+    void reset(SelectorItems items);
+    // New items (a name was typed), the list staying on its position.
+    void refresh(SelectorItems items);
+    SelectorEntry entryAt(int position) const { return items_.at(position); }
+    // The entry the list stands on now (kind None while it has no selection).
+    SelectorEntry current() const;
+    int positionOf(int slot) const { return items_.positionOf(slot); }
+    // slot is shown, the list standing on position.
+    void choose(int slot, int position);
+    // The list back on the slot shown, after a pseudo-entry that changed nothing.
+    void keepShown();
+    int slot() const { return slot_; }
+
+private:
+    QComboBox* list_;
+    SelectorItems items_;
+    int slot_ = -1;
+    int position_ = -1;
+};
 
 } // namespace relvo

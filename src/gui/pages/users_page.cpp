@@ -6,6 +6,7 @@
 #include "gui/pages/page_forms.h"
 #include "gui/prompts.h"
 #include "gui/window_style.h"
+#include "workflow/users_page_rules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,9 +37,10 @@ constexpr int kRoleChars = 6;
 
 } // namespace
 
-UsersPage::UsersPage(const PageContext& context, QWidget* parent) : SettingsPage(kUsersPage, context, parent)
+UsersPage::UsersPage(const PageContext& context, QWidget* parent)
+    : SettingsPage(kUsersPage, context, parent), userSelect_(makePageList("userSelect", kNameChars, this)),
+      users_(userSelect_)
 {
-    userSelect_ = makePageList("userSelect", kNameChars, this);
     UserName_ = makePageField("UserName", kNameChars, this);
     userRole_ = makePageList("userRole", kRoleChars, this);
     userPassword_ = makeCredentialField("userPassword", Echo::Plain, this);
@@ -68,7 +70,7 @@ UsersPage::UsersPage(const PageContext& context, QWidget* parent) : SettingsPage
 
     guardControl(userSelect_);
     connect(userSelect_, &QComboBox::currentIndexChanged, this, guarded(prompts(), this, &UsersPage::userSelectChange));
-    const ElementOf user = [this] { return currentUser_; };
+    const ElementOf user = [this] { return users_.slot(); };
     bindText(UserName_, kUserFields.name, user);
     // After the bound store: the list shows the name just stored.
     connect(UserName_, &QLineEdit::textChanged, this, guarded(prompts(), this, &UsersPage::UserNameChange));
@@ -83,16 +85,13 @@ UsersPage::UsersPage(const PageContext& context, QWidget* parent) : SettingsPage
 
 void UsersPage::loadPage(const TConfigRecord& rec)
 {
-    items_ = userSelectItems(rec);
-    refillList(userSelect_, items_.texts, -1);
-    currentUser_ = -1;
-    shownPosition_ = -1;
+    users_.reset(userSelectItems(rec));
     showBound(rec);
 }
 
 void UsersPage::userSelectChange(int position)
 {
-    const SelectorEntry entry = items_.at(position);
+    const SelectorEntry entry = users_.entryAt(position);
     switch (entry.kind) {
     case EntryKind::Add:
         addUserChosen();
@@ -117,54 +116,45 @@ void UsersPage::addUserChosen()
 {
     const AddResult added = addUser(working());
     if (refuse(added.refusal, nullptr)) {
-        keepShownUser();
+        users_.keepShown();
         return;
     }
     // The list names the new user at once and stands on it.
-    items_ = userSelectItems(working());
-    refillList(userSelect_, items_.texts, -1);
-    showUser(added.slot, items_.positionOf(added.slot));
+    users_.reset(userSelectItems(working()));
+    showUser(added.slot, users_.positionOf(added.slot));
     markEdited();
 }
 
 void UsersPage::deleteUserChosen()
 {
-    if (currentUser_ < 0 || refuse(deleteUserRefusal(working(), currentUser_), nullptr) ||
-        !prompts().question(deleteUserQuestion(working(), currentUser_))) {
-        keepShownUser();
+    const int slot = users_.slot();
+    if (slot < 0 || refuse(deleteUserRefusal(working(), slot), nullptr) ||
+        !prompts().question(deleteUserQuestion(working(), slot))) {
+        users_.keepShown();
         return;
     }
-    refuse(deleteUser(working(), currentUser_), nullptr);
+    refuse(deleteUser(working(), slot), nullptr);
     load(working());
     markEdited();
 }
 
 void UsersPage::showUser(int slot, int position)
 {
-    currentUser_ = slot;
-    shownPosition_ = position;
-    selectQuietly(userSelect_, position);
+    users_.choose(slot, position);
     showBound(working());
-}
-
-void UsersPage::keepShownUser()
-{
-    selectQuietly(userSelect_, shownPosition_);
 }
 
 void UsersPage::UserNameChange()
 {
-    if (currentUser_ < 0)
-        return;
-    items_ = userSelectItems(working());
-    refillList(userSelect_, items_.texts, userSelect_->currentIndex());
+    if (users_.slot() >= 0)
+        users_.refresh(userSelectItems(working()));
 }
 
 void UsersPage::Button5Click()
 {
-    if (refuse(userOutletsRefusal(currentUser_), Button5_))
+    const int slot = users_.slot();
+    if (refuse(userOutletsRefusal(slot), Button5_))
         return;
-    const int slot = currentUser_;
     outletsDialog_->setCaptions(outletBoxCaptions(working()));
     outletsDialog_->selectedMask = working().users[slot].outletMask;
     if (prompts().runModal(*outletsDialog_) == QDialog::Accepted)
@@ -174,9 +164,9 @@ void UsersPage::Button5Click()
 
 void UsersPage::selectGroupBTNClick()
 {
-    if (refuse(userGroupsRefusal(working(), currentUser_), selectGroupBTN_))
+    const int slot = users_.slot();
+    if (refuse(userGroupsRefusal(working(), slot), selectGroupBTN_))
         return;
-    const int slot = currentUser_;
     groupsDialog_->setGroups(groupBoxCaptions(working()));
     groupsDialog_->selectedMask = working().users[slot].groupMask;
     if (prompts().runModal(*groupsDialog_) == QDialog::Accepted)

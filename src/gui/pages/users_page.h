@@ -5,8 +5,8 @@
 // Select Outlets and Select Groups dialogs, which the page owns. The page may not be left while a user is selected
 // and the password field is empty.
 
+#include "gui/pages/page_forms.h"
 #include "gui/pages/settings_page.h"
-#include "workflow/users_page_rules.h"
 
 class QCheckBox;
 class QComboBox;
@@ -31,7 +31,7 @@ public:
     OutletsDialog* outletsDialog() const { return outletsDialog_; }
     SelectGroupDialog* groupsDialog() const { return groupsDialog_; }
     // The slot shown in the fields; -1: none.
-    int currentUser() const { return currentUser_; }
+    int currentUser() const { return users_.slot(); }
 
 protected:
     // LoadUsersPage: the list rebuilt without a selection, no user shown.
@@ -42,8 +42,6 @@ private:
     void addUserChosen();
     void deleteUserChosen();
     void showUser(int slot, int position);
-    // Puts the list back on the user shown, after a pseudo-entry that changed nothing.
-    void keepShownUser();
     // The name was typed: the list shows it, on the same position.
     void UserNameChange();
     void Button5Click();
@@ -60,11 +58,8 @@ private:
     QPushButton* selectGroupBTN_;
     OutletsDialog* outletsDialog_;
     SelectGroupDialog* groupsDialog_;
-    // The items the list shows.
-    SelectorItems items_;
-    int currentUser_ = -1;
-    // The list position that stands for the user shown (-1: none).
-    int shownPosition_ = -1;
+    // userSelect's items and the user shown.
+    SlotSelector users_;
 };
 
 } // namespace relvo
