@@ -88,11 +88,14 @@ protected:
     QString userName(int slot) const { return fieldText(working().users[slot].name); }
     QString groupName(int slot) const { return fieldText(working().groups[slot].name); }
 
+    // How a selection dialog is closed: its buttons, or Return (the default button) and Escape.
+    enum class Close { OkButton, CancelButton, ReturnKey, EscapeKey };
     // The next Select Outlets or Select Groups dialog: whileShown() sees it shown, then the boxes numbered in tick
-    // are ticked, the others cleared, and Ok (or Cancel) pressed.
-    void answerSelection(std::vector<int> tick, bool ok = true, std::function<void(SelectionDialog&)> whileShown = {})
+    // are ticked, the others cleared, and the dialog closed.
+    void answerSelection(std::vector<int> tick, Close close = Close::OkButton,
+                         std::function<void(SelectionDialog&)> whileShown = {})
     {
-        prompts.onNextModal([tick, ok, whileShown](QDialog& d) {
+        prompts.onNextModal([tick, close, whileShown](QDialog& d) {
             auto& dialog = dynamic_cast<SelectionDialog&>(d);
             dialog.show();
             if (whileShown)
@@ -102,7 +105,21 @@ protected:
                 if (dialog.CheckBox(n)->isVisible() && dialog.CheckBox(n)->isChecked() != wanted)
                     dialog.CheckBox(n)->click();
             }
-            (ok ? dialog.Button1() : dialog.Button2())->click();
+            switch (close) {
+            case Close::OkButton:
+                dialog.Button1()->click();
+                break;
+            case Close::CancelButton:
+                dialog.Button2()->click();
+                break;
+            case Close::ReturnKey:
+                QTest::keyClick(dialog.CheckBox(1), Qt::Key_Return);
+                break;
+            case Close::EscapeKey:
+                QTest::keyClick(dialog.CheckBox(1), Qt::Key_Escape);
+                break;
+            }
+            EXPECT_FALSE(dialog.isVisible()) << "the dialog is closed";
             return dialog.result();
         });
     }
@@ -568,7 +585,7 @@ TEST_F(FirstPagesTest, SelectOutletsGivesTheUserTheOutletsTicked)
     addUsersUpTo(2);
     setFieldText(working().outlets[7].name, QStringLiteral("Printer"));
     QStringList captions;
-    answerSelection({1, 8}, true, [&](SelectionDialog& dialog) {
+    answerSelection({1, 8}, Close::OkButton, [&](SelectionDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select Outlets"));
         for (int n = 1; n <= 8; ++n) {
             captions << dialog.CheckBox(n)->text();
@@ -581,15 +598,21 @@ TEST_F(FirstPagesTest, SelectOutletsGivesTheUserTheOutletsTicked)
     EXPECT_EQ(captions.back(), QStringLiteral("Printer"));
     EXPECT_EQ(markedCaptions(), QStringList{QStringLiteral("* Users")});
 
-    // Shown again, the boxes say 129; Cancel keeps it.
+    // Shown again, the boxes say 129; Cancel or Escape keeps it, Return takes the boxes.
     std::vector<bool> shown;
-    answerSelection({2}, false, [&](SelectionDialog& dialog) {
+    answerSelection({2}, Close::CancelButton, [&](SelectionDialog& dialog) {
         for (int n = 1; n <= 8; ++n)
             shown.push_back(dialog.CheckBox(n)->isChecked());
     });
     button("Button5")->click();
     EXPECT_EQ(shown, std::vector<bool>({true, false, false, false, false, false, false, true}));
     EXPECT_EQ(working().users[1].outletMask, 129);
+    answerSelection({3}, Close::EscapeKey);
+    button("Button5")->click();
+    EXPECT_EQ(working().users[1].outletMask, 129);
+    answerSelection({3}, Close::ReturnKey);
+    button("Button5")->click();
+    EXPECT_EQ(working().users[1].outletMask, 4);
 }
 
 TEST_F(FirstPagesTest, SelectGroupsShowsTheNamedGroupsAndKeepsTheOthers)
@@ -604,7 +627,7 @@ TEST_F(FirstPagesTest, SelectGroupsShowsTheNamedGroupsAndKeepsTheOthers)
     setFieldText(working().groups[2].name, QStringLiteral("Lights"));
     working().version.groupCount = 3;
     QStringList shownCaptions;
-    answerSelection({3}, true, [&](SelectionDialog& dialog) {
+    answerSelection({3}, Close::OkButton, [&](SelectionDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select Groups"));
         for (int n = 1; n <= 8; ++n)
             if (dialog.CheckBox(n)->isVisible()) {
@@ -710,7 +733,7 @@ TEST_F(FirstPagesTest, AGroupsOutletsAreChosenInSelectOutlets)
     choose("groupSelect", QStringLiteral("Add Group"));
     choose("groupSelect", QStringLiteral("Add Group"));
     QStringList captions;
-    answerSelection({1, 8}, true, [&](SelectionDialog& dialog) {
+    answerSelection({1, 8}, Close::OkButton, [&](SelectionDialog& dialog) {
         for (int n = 1; n <= 8; ++n)
             captions << dialog.CheckBox(n)->text();
     });
@@ -720,7 +743,7 @@ TEST_F(FirstPagesTest, AGroupsOutletsAreChosenInSelectOutlets)
     const std::array<QString, 8> names = outletBoxCaptions(working());
     EXPECT_EQ(captions, QStringList(names.begin(), names.end()));
     // Cancel keeps the mask.
-    answerSelection({2}, false);
+    answerSelection({2}, Close::CancelButton);
     button("groupSelectOutletBTN")->click();
     EXPECT_EQ(working().groups[1].outletMask, 129);
 }
