@@ -63,12 +63,7 @@ void OutletsPage::outletSelectChange()
 void OutletsPage::outletNameChange()
 {
     if (currentOutlet() >= 0)
-        showOutletNames();
-}
-
-void OutletsPage::showOutletNames()
-{
-    refillList(outletSelect_, outletSelectItems(working()), outletSelect_->currentIndex());
+        refillList(outletSelect_, outletSelectItems(working()), outletSelect_->currentIndex());
 }
 
 } // namespace relvo

@@ -26,7 +26,6 @@ private:
     int currentOutlet() const;
     void outletSelectChange();
     void outletNameChange();
-    void showOutletNames();
 
     QComboBox* outletSelect_;
     QLineEdit* outletName_;
