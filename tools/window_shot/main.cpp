@@ -1,7 +1,10 @@
 // relvo-window-shot FOLDER: renders the main window, as the program builds it, into FOLDER: connect-mode.png and
 // control-mode.png (a click on the unit's row queries it), download-dialog.png (a download under way) and
 // setup-mode.png (the pages after it, two of them edited), upload-dialog.png (an upload whose Email section got no
-// answer) and convert-dialog.png (a version 1.30 file opened). A simulated unit runs in-process on a loopback
+// answer) and convert-dialog.png (a version 1.30 file opened); then the Device, Outlets, Users and Groups pages
+// (page-device.png, page-outlets.png, page-users.png, page-groups.png) and the Select Outlets and Select Groups
+// dialogs (outlets-dialog.png, select-groups-dialog.png), and the nine service, Time, Timed Events and AutoPing pages
+// (page-ip-address.png ... page-autoping.png). A simulated unit runs in-process on a loopback
 // address and port of its own. Runs on any Qt platform; scripts/screenshot uses the offscreen one.
 #include "gui/dialogs/download_dialog.h"
 #include "gui/dialogs/upload_dialog.h"
@@ -150,6 +153,59 @@ bool shootServicePages(relvo::MainWindow& window, const QDir& out)
         ok = save(window, out.filePath(QStringLiteral("page-%1.png").arg(name))) && ok;
     }
     pages->requestPage(relvo::kDevicePage);
+    return ok;
+}
+
+// The Device, Outlets, Users and Groups pages of the window in Setup mode (as for a unit with a modem), and the two
+// selection dialogs as the Users page opens them (the user shown may switch outlets 1, 2 and 4 and the groups of slots
+// 0 and 2).
+bool shootFirstPages(relvo::MainWindow& window, PrintingPrompts& prompts, const QDir& out)
+{
+    relvo::TConfigRecord& working = window.document().working();
+    // As on a unit with a modem, so the country code and the PIN show too.
+    working.version.hasModem = 1;
+    const char* groups[] = {"Web servers", "Lights", "Lab bench"};
+    for (int g = 0; g < 3; ++g)
+        relvo::setText(working.groups[g].name, groups[g]);
+    working.version.groupCount = 3;
+    working.users[0].outletMask = 0x0B;
+    working.users[0].groupMask = 0x05;
+    const auto showPage = [&](int page) {
+        window.settingPages()->setCurrentIndex(page);
+        window.LoadActivePage();
+        return window.settingPage(page);
+    };
+    const char* files[] = {"page-device.png", "page-outlets.png", "page-users.png", "page-groups.png"};
+    bool ok = true;
+    for (int page = relvo::kDevicePage; page <= relvo::kGroupsPage; ++page) {
+        relvo::SettingsPage* shown = showPage(page);
+        ok = ok && shown;
+        if (!ok)
+            break;
+        const char* selector = page == relvo::kUsersPage    ? "userSelect"
+                               : page == relvo::kGroupsPage ? "groupSelect"
+                                                            : nullptr;
+        if (selector) {
+            if (auto* list = shown->findChild<QComboBox*>(QString::fromLatin1(selector)))
+                list->setCurrentIndex(0);
+        }
+        // The layout settles in the event loop (a row hidden for this unit gives up its room).
+        QCoreApplication::processEvents();
+        ok = save(window, out.filePath(QString::fromLatin1(files[page]))) && ok;
+    }
+    showPage(relvo::kUsersPage)->findChild<QComboBox*>(QStringLiteral("userSelect"))->setCurrentIndex(0);
+    const auto shootDialog = [&](const char* button, const char* file) {
+        prompts.modal = [&, file](QDialog& dialog) {
+            dialog.show();
+            waitUntil([&] { return dialog.isVisible(); });
+            ok = save(dialog, out.filePath(QString::fromLatin1(file))) && ok;
+            dialog.hide();
+            return static_cast<int>(QDialog::Rejected);
+        };
+        ok = clickButton(window, button) && ok;
+    };
+    shootDialog("Button5", "outlets-dialog.png");
+    shootDialog("selectGroupBTN", "select-groups-dialog.png");
     return ok;
 }
 
@@ -303,6 +359,7 @@ int main(int argc, char** argv)
         if (ok)
             file->trigger();
     }
+    ok = ok && shootFirstPages(window, prompts, out);
     ok = ok && !prompts.failed;
     relvo::setApplicationPrompts(nullptr);
     if (!ok)

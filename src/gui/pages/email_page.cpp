@@ -2,7 +2,7 @@
 
 #include "gui/form_helpers.h"
 #include "gui/guarded.h"
-#include "gui/pages/page_widgets.h"
+#include "gui/pages/page_forms.h"
 #include "gui/widgets/edit_ip_addr.h"
 #include "workflow/network_page_rules.h"
 

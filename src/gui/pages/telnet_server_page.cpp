@@ -1,7 +1,7 @@
 #include "gui/pages/telnet_server_page.h"
 
 #include "gui/form_helpers.h"
-#include "gui/pages/page_widgets.h"
+#include "gui/pages/page_forms.h"
 #include "workflow/network_page_rules.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "gui/pages/time_page.h"
 
 #include "gui/form_helpers.h"
-#include "gui/pages/page_widgets.h"
+#include "gui/pages/page_forms.h"
 #include "gui/widgets/edit_ip_addr.h"
 #include "workflow/time_page_rules.h"
 
