@@ -88,41 +88,6 @@ protected:
     QString userName(int slot) const { return fieldText(working().users[slot].name); }
     QString groupName(int slot) const { return fieldText(working().groups[slot].name); }
 
-    // How a selection dialog is closed: its buttons, or Return (the default button) and Escape.
-    enum class Close { OkButton, CancelButton, ReturnKey, EscapeKey };
-    // The next Select Outlets or Select Groups dialog: whileShown() sees it shown, then the boxes numbered in tick
-    // are ticked, the others cleared, and the dialog closed.
-    void answerSelection(std::vector<int> tick, Close close = Close::OkButton,
-                         std::function<void(SelectionDialog&)> whileShown = {})
-    {
-        prompts.onNextModal([tick, close, whileShown](QDialog& d) {
-            auto& dialog = dynamic_cast<SelectionDialog&>(d);
-            dialog.show();
-            if (whileShown)
-                whileShown(dialog);
-            for (int n = 1; n <= SelectionDialog::kBoxes; ++n) {
-                const bool wanted = std::find(tick.begin(), tick.end(), n) != tick.end();
-                if (dialog.CheckBox(n)->isVisible() && dialog.CheckBox(n)->isChecked() != wanted)
-                    dialog.CheckBox(n)->click();
-            }
-            switch (close) {
-            case Close::OkButton:
-                dialog.Button1()->click();
-                break;
-            case Close::CancelButton:
-                dialog.Button2()->click();
-                break;
-            case Close::ReturnKey:
-                QTest::keyClick(dialog.CheckBox(1), Qt::Key_Return);
-                break;
-            case Close::EscapeKey:
-                QTest::keyClick(dialog.CheckBox(1), Qt::Key_Escape);
-                break;
-            }
-            EXPECT_FALSE(dialog.isVisible()) << "the dialog is closed";
-            return dialog.result();
-        });
-    }
     // Adds users with "Add User" until count are in use; each gets a password, as the page asks before it is left.
     void addUsersUpTo(int count)
     {
@@ -659,6 +624,46 @@ TEST_F(FirstPagesTest, ANewUserNeedsAPasswordBeforeThePageIsLeftAndRestoringRemo
     EXPECT_TRUE(tickedBoxes().empty());
     pages()->requestPage(kGroupsPage);
     EXPECT_EQ(pages()->currentIndex(), kGroupsPage);
+}
+
+TEST_F(FirstPagesTest, AClickOnATabLeavesTheNameFieldBeforeThePasswordRuleIsAsked)
+{
+    // A new user without a password, its name field holding the focus: the name's own refusal comes first and keeps
+    // the page and the focus; a name that passes leaves the password rule to refuse.
+    const struct {
+        const char* typed;
+        QStringList said;
+        const char* focus;
+    } cases[] = {
+        {"admin", {"beep", "User admin already exists\nPlease enter a different user name"}, "UserName"},
+        {"", {"User Name requires a value"}, "UserName"},
+        {"Night shift", {"Password requires a value"}, "userPassword"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        start(kPlainUnit, kUsersPage);
+        choose("userSelect", QStringLiteral("Add User"));
+        retype("UserName", QString::fromLatin1(c.typed));
+        ASSERT_EQ(QApplication::focusWidget(), field("UserName"));
+        clickTab(kGroupsPage);
+        QStringList said;
+        for (const auto& call : prompts.calls())
+            said << (call.kind == PromptKind::Beep ? QStringLiteral("beep") : call.text);
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(pages()->currentIndex(), kUsersPage) << "the page is kept";
+        EXPECT_EQ(QApplication::focusWidget(), field(c.focus));
+        EXPECT_EQ(userName(1), QString::fromLatin1(c.typed)) << "the name is stored as typed";
+        window.reset();
+    }
+
+    // A name that passes and a password given: the page is left, and nothing is said.
+    start(kPlainUnit, kUsersPage);
+    choose("userSelect", QStringLiteral("Add User"));
+    type(field("userPassword"), QStringLiteral("pw"));
+    retype("UserName", QStringLiteral("Night shift"));
+    clickTab(kGroupsPage);
+    EXPECT_EQ(pages()->currentIndex(), kGroupsPage);
+    EXPECT_TRUE(prompts.calls().empty());
 }
 
 // ---- Groups

@@ -2,9 +2,8 @@
 // them: controls found by objectName, typed into, left by moving the focus, lists chosen. The checks are on the
 // record's bytes, the page marks, the upload boxes and the messages shown; the limits at their edges, the SSL port,
 // DHCP greying, the SNMP manager and AutoPing rule selectors, the event list, the date bytes, the target list with
-// named and unnamed group slots, leaving a page by a click on a tab, the controls within the fixed window, and one
-// change on every page saved, opened in a new window, uploaded to a simulated unit (127.0.13.101) and downloaded
-// again.
+// named and unnamed group slots, leaving a page by a click on a tab, and the controls within the fixed window. One
+// change on each of these and the other four pages, saved and uploaded, is setup_end_to_end_test.cpp's.
 #include "gui/pages/autoping_page.h"
 #include "gui/pages/snmp_agent_page.h"
 #include "gui/pages/timed_events_page.h"
@@ -58,38 +57,6 @@ protected:
         return nullptr;
     }
 
-    // Types an address as a user does into the emptied field: the keys from the first octet on go where the focus
-    // is ('.' and a full octet move on; each key released is a change).
-    static void typeAddress(CEditIPAddr* field, const QString& text)
-    {
-        field->setText(QString());
-        field->setFocus(Qt::MouseFocusReason);
-        ASSERT_NE(QApplication::focusWidget(), nullptr) << "the window is active";
-        QTest::keyClicks(nullptr, text);
-    }
-    // The focus moves on to another control, as Tab or a click moves it, and the leave check runs.
-    static void moveFocusTo(QWidget* to)
-    {
-        to->setFocus(Qt::TabFocusReason);
-        QCoreApplication::processEvents();
-    }
-    // Chooses a list's item as a user does (the focus goes to the list first).
-    static void choose(QComboBox* list, const QString& text)
-    {
-        moveFocusTo(list);
-        const int position = list->findText(text);
-        ASSERT_GE(position, 0) << text.toStdString();
-        list->setCurrentIndex(position);
-    }
-    // A click on a page's tab, as a user makes it (a tab takes no focus from a click).
-    void clickTab(int page) const
-    {
-        for (TabRow* row : pages()->rows())
-            for (int t = 0; t < row->count(); ++t)
-                if (row->pageAt(t) == page)
-                    QTest::mouseClick(row, Qt::LeftButton, {}, row->tabRect(t).center());
-        QCoreApplication::processEvents();
-    }
     static QStringList items(const QComboBox* list)
     {
         QStringList texts;
@@ -905,92 +872,6 @@ TEST_F(AutoPingTest, TheTargetListIsTheTimedEventsOneWithNamedGroupSlotsOnly)
     choose(target, QStringLiteral("G - Racks"));
     EXPECT_EQ(std::int16_t{working().autoPing[6].applyTo}, 8);
     EXPECT_TRUE(marked(kAutoPingPage));
-}
-
-// ---- Saved, opened, uploaded and downloaded again
-
-TEST_F(NetworkTimePagesTest, AChangeOnEachPageIsSavedUploadedAndComesBackInTheNextDownload)
-{
-    SimulatedUnit& unit = startSetupUnit(101, named(QStringLiteral("Pages")));
-    setFieldText(unit.configuration().groups[0].name, QStringLiteral("Racks"));
-    setFieldText(unit.configuration().groups[1].name, QStringLiteral("Lights"));
-    unit.configuration().version.groupCount = 2;
-    writeList({withAdmin(EntrySpec(QStringLiteral("Pages"), setupAddress(101), 101))});
-    openSetupWindow();
-    activate();
-    clickRow(QStringLiteral("Pages"));
-    ASSERT_TRUE(waitIdle());
-    download();
-    ASSERT_EQ(window->mode(), MainWindow::Mode::Setup);
-    const TConfigRecord first = working();
-    activate();
-
-    pages()->requestPage(kIpAddressPage);
-    choose(list("ipMode"), QStringLiteral("Static"));
-    typeAddress(address("gateway"), QStringLiteral("10.13.0.1"));
-    pages()->requestPage(kWebServerPage);
-    box("webSSL")->click();
-    pages()->requestPage(kTelnetServerPage);
-    type(field("telnetPort"), QStringLiteral("2323"));
-    pages()->requestPage(kSnmpAgentPage);
-    type(field("readCommunity"), QStringLiteral("lab-read"));
-    pages()->requestPage(kEmailPage);
-    typeAddress(address("serverAddress"), QStringLiteral("10.13.0.25"));
-    pages()->requestPage(kTimePage);
-    type(field("timeZone"), QStringLiteral("2"));
-    pages()->requestPage(kSyslogPage);
-    typeAddress(address("syslogAddress"), QStringLiteral("10.13.0.44"));
-    moveFocusTo(box("SyslogEnable"));
-    pages()->requestPage(kTimedEventsPage);
-    choose(list("timedEventSelect"), QStringLiteral("Add Event"));
-    widget<QDateEdit>("timedEventDate")->setDate(QDate(2009, 7, 15));
-    choose(list("timedEventControl"), QStringLiteral("G - Lights"));
-    pages()->requestPage(kAutoPingPage);
-    choose(list("autopingSelect"), QStringLiteral("3"));
-    type(field("autopingFailCount"), QStringLiteral("12"));
-    pages()->requestPage(kDevicePage);
-    ASSERT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
-
-    const TConfigRecord edited = working();
-    EXPECT_EQ(markedCaptions().size(), 9) << markedCaptions().join(u',').toStdString();
-
-    // Saved, opened in a new window, and uploaded from there.
-    const QString savedName = window->document().fileName();
-    action("Save1")->trigger();
-    EXPECT_TRUE(markedCaptions().isEmpty());
-    window.reset();
-    openSetupWindow();
-    activate();
-    clickRow(QStringLiteral("Pages"));
-    ASSERT_TRUE(waitIdle());
-    prompts.chooseNextFile(filePath(savedName));
-    action("Open1")->trigger();
-    ASSERT_EQ(sectionBytesOf(working()), sectionBytesOf(edited));
-    upload({5, 6, 7, 8, 9, 10, 11, 12, 13});
-    EXPECT_EQ(prompts.texts(PromptKind::Information), QStringList{QStringLiteral("Upload Complete")});
-    download();
-
-    TConfigRecord expected = first;
-    expected.ip.ipMode = 0;
-    setFieldText(expected.ip.gateway, QStringLiteral("10.13.0.1"));
-    expected.web.webSSL = 1;
-    expected.web.webPort = 443;
-    expected.telnet.telnetPort = 2323;
-    setFieldText(expected.snmp.readCommunity, QStringLiteral("lab-read"));
-    setFieldText(expected.email.serverAddress, QStringLiteral("10.13.0.25"));
-    expected.time.timeZone = 2;
-    setFieldText(expected.syslog.syslogServer, QStringLiteral("10.13.0.44"));
-    expected.events[0] = edited.events[0]; // named and timed by the clock when it was added
-    expected.autoPing[2].failCount = 12;
-    const TTimedEvent& event = working().events[0];
-    EXPECT_EQ(fieldText(event.name), QStringLiteral("NewEvent1"));
-    EXPECT_EQ(event.day, 15);
-    EXPECT_EQ(event.month, 7);
-    EXPECT_EQ(event.year, 109);
-    EXPECT_EQ(event.applyTo, 9);
-    EXPECT_EQ(sectionBytesOf(working()), sectionBytesOf(expected));
-    EXPECT_EQ(sectionBytesOf(unit.configuration()), sectionBytesOf(expected));
-    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
 }
 
 // ---- Layout

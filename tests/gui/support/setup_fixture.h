@@ -6,13 +6,16 @@
 #include "gui/connect_panel.h"
 #include "gui/dialogs/convert_dialog.h"
 #include "gui/dialogs/download_dialog.h"
+#include "gui/dialogs/selection_dialogs.h"
 #include "gui/dialogs/upload_dialog.h"
 #include "gui/pages/settings_page.h"
 #include "gui/support/window_fixture.h"
+#include "gui/widgets/edit_ip_addr.h"
 #include "gui/widgets/page_control.h"
 #include "model/config_sections.h"
 #include "storage/config_file.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QPushButton>
 
@@ -141,6 +144,78 @@ protected:
     void newConfiguration(int model)
     {
         action(QStringLiteral("NewItem%1").arg(model).toLatin1().constData())->trigger();
+    }
+
+    // ---- The pages, driven as a user drives them
+
+    // The focus moves on to another control, as Tab or a click moves it, and the leave check runs.
+    static void moveFocusTo(QWidget* to)
+    {
+        to->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+    }
+    // Chooses a list's item as a user does (the focus goes to the list first).
+    static void choose(QComboBox* list, const QString& text)
+    {
+        moveFocusTo(list);
+        const int position = list->findText(text);
+        ASSERT_GE(position, 0) << text.toStdString();
+        list->setCurrentIndex(position);
+    }
+    // Types an address as a user does into the emptied field: the keys from the first octet on go where the focus
+    // is ('.' and a full octet move on; each key released is a change).
+    static void typeAddress(CEditIPAddr* field, const QString& text)
+    {
+        field->setText(QString());
+        field->setFocus(Qt::MouseFocusReason);
+        ASSERT_NE(QApplication::focusWidget(), nullptr) << "the window is active";
+        QTest::keyClicks(nullptr, text);
+    }
+
+    // A click on a page's tab, as a user makes it (a tab takes no focus from a click).
+    void clickTab(int page) const
+    {
+        for (TabRow* row : pages()->rows())
+            for (int t = 0; t < row->count(); ++t)
+                if (row->pageAt(t) == page)
+                    QTest::mouseClick(row, Qt::LeftButton, {}, row->tabRect(t).center());
+        QCoreApplication::processEvents();
+    }
+
+    // How a selection dialog is closed: its buttons, or Return (the default button) and Escape.
+    enum class Close { OkButton, CancelButton, ReturnKey, EscapeKey };
+    // The next Select Outlets or Select Groups dialog: whileShown() sees it shown, then the boxes numbered in tick
+    // are ticked, the others cleared, and the dialog closed.
+    void answerSelection(std::vector<int> tick, Close close = Close::OkButton,
+                         std::function<void(SelectionDialog&)> whileShown = {})
+    {
+        prompts.onNextModal([tick, close, whileShown](QDialog& d) {
+            auto& dialog = dynamic_cast<SelectionDialog&>(d);
+            dialog.show();
+            if (whileShown)
+                whileShown(dialog);
+            for (int n = 1; n <= SelectionDialog::kBoxes; ++n) {
+                const bool wanted = std::find(tick.begin(), tick.end(), n) != tick.end();
+                if (dialog.CheckBox(n)->isVisible() && dialog.CheckBox(n)->isChecked() != wanted)
+                    dialog.CheckBox(n)->click();
+            }
+            switch (close) {
+            case Close::OkButton:
+                dialog.Button1()->click();
+                break;
+            case Close::CancelButton:
+                dialog.Button2()->click();
+                break;
+            case Close::ReturnKey:
+                QTest::keyClick(dialog.CheckBox(1), Qt::Key_Return);
+                break;
+            case Close::EscapeKey:
+                QTest::keyClick(dialog.CheckBox(1), Qt::Key_Escape);
+                break;
+            }
+            EXPECT_FALSE(dialog.isVisible()) << "the dialog is closed";
+            return dialog.result();
+        });
     }
 
     QString filePath(const QString& name) const { return dir.filePath(name); }
