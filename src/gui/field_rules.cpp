@@ -50,8 +50,13 @@ bool FocusCue::eventFilter(QObject* watched, QEvent* event)
         auto* box = static_cast<QWidget*>(watched);
         if (event->type() == QEvent::FocusIn) {
             QPalette cue = box->palette();
-            cue.setColor(QPalette::Window, cue.color(QPalette::Active, QPalette::Highlight));
-            cue.setColor(QPalette::WindowText, cue.color(QPalette::Active, QPalette::HighlightedText));
+            const QColor ground = cue.color(QPalette::Active, QPalette::Highlight);
+            const QColor text = cue.color(QPalette::Active, QPalette::HighlightedText);
+            cue.setColor(QPalette::Window, ground);
+            cue.setColor(QPalette::WindowText, text);
+            // A button fills its ground with its own role (Button): the cue is drawn only when that role has it too.
+            cue.setColor(box->backgroundRole(), ground);
+            cue.setColor(box->foregroundRole(), text);
             box->setPalette(cue);
             box->setAutoFillBackground(true);
         } else {

@@ -163,6 +163,9 @@ TEST_F(PageInterfaceTest, ACheckBoxShowsWhenItHasTheFocus)
     EXPECT_EQ(page.uploadEnable->palette().color(QPalette::Window), page.palette().color(QPalette::Highlight));
     EXPECT_EQ(page.uploadEnable->palette().color(QPalette::WindowText),
               page.palette().color(QPalette::HighlightedText));
+    // And it is drawn so: the box's ground beside its indicator has the highlight colour the text stands out on.
+    const QImage drawn = page.uploadEnable->grab().toImage();
+    EXPECT_EQ(QColor(drawn.pixel(drawn.width() - 1, drawn.height() / 2)), page.palette().color(QPalette::Highlight));
     page.baudRate->setFocus(Qt::TabFocusReason);
     EXPECT_FALSE(page.uploadEnable->autoFillBackground());
     EXPECT_EQ(page.uploadEnable->palette().color(QPalette::Window), plain);
