@@ -187,6 +187,10 @@ QWidget* ControlPanelView::buildMeters()
     QLabel* energyText = caption("EnergyText", kEnergyCaption, meters);
     CurrentText1_->setBuddy(measuredCurrent1_);
     CurrentText2_->setBuddy(MeasuredCurrent2_);
+    // A buddy labels its field for a screen reader only beside it: a current reading, inside its panel, is
+    // labelled by the panel, which carries its caption's words.
+    CurrentStatus1_->setAccessibleName(CurrentText1_->text());
+    CurrentStatus2_->setAccessibleName(CurrentText2_->text());
     voltageText->setBuddy(MesauredVoltage_);
     powerText->setBuddy(measuredPower_);
     energyText->setBuddy(energyUsage_);
@@ -222,8 +226,10 @@ void ControlPanelView::showModel(const ControlPanel& model)
     measuredPower_->setText(r.power);
     energyUsage_->setText(r.energy);
     since_->setText(r.since);
-    if (!r.current1Caption.isEmpty())
+    if (!r.current1Caption.isEmpty()) {
         CurrentText1_->setText(r.current1Caption);
+        CurrentStatus1_->setAccessibleName(r.current1Caption);
+    }
     CurrentStatus2_->setVisible(r.showCurrent2);
     CurrentText2_->setVisible(r.showCurrent2);
     controlDelay_->setText(r.delayTime);

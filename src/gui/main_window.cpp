@@ -142,6 +142,8 @@ QWidget* MainWindow::buildListColumn()
     label->setObjectName(QStringLiteral("Label1"));
     ListBox1_ = new DeviceListView(column);
     label->setBuddy(ListBox1_);
+    // A list view is not named by its buddy label for a screen reader: it gets the label's words.
+    ListBox1_->setAccessibleName(label->text().remove(u':'));
     QPushButton* add = makeButton("AddZBX", ui::kAddRelvoButton, column);
     QPushButton* remove = makeButton("Button6", ui::kDeleteRelvoButton, column);
     QPushButton* clear = makeButton("Button7", ui::kClearListButton, column);

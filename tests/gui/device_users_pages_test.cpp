@@ -301,6 +301,14 @@ TEST_F(FirstPagesTest, TheDevicePageShowsWhatTheUnitHas)
             if (box->isVisibleTo(page))
                 boxes << box->title();
         EXPECT_EQ(boxes, c.mainB ? QStringList({"Main A", "Main B", "Main A"}) : QStringList({"Main A", "Main A"}));
+        // A screen reader tells the two "Main A" boxes apart by their names.
+        QStringList spoken;
+        for (QGroupBox* box : page->findChildren<QGroupBox*>())
+            if (box->isVisibleTo(page))
+                spoken << box->accessibleName();
+        EXPECT_EQ(spoken, c.mainB
+                              ? QStringList({"Current Alarm, Main A", "Current Alarm, Main B", "Voltage Alarm, Main A"})
+                              : QStringList({"Current Alarm, Main A", "Voltage Alarm, Main A"}));
         EXPECT_EQ(field("MainAHI")->text(), QStringLiteral("20.0"));
         EXPECT_EQ(list("SerialBaudRate")->count(), 7);
         window.reset();

@@ -5,6 +5,7 @@
 #include "gui/widgets/page_control.h"
 #include "gui/window_style.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -230,19 +231,26 @@ TEST_F(MainWindowStartTest, TheAboutBoxShowsWithoutWaitingAndOkClosesIt)
 TEST_F(MainWindowStartTest, EveryFieldHasItsLabelAndEveryButtonItsCaption)
 {
     openWindow();
-    const QList<QLabel*> labels = window->findChildren<QLabel*>();
-    const auto labelled = [&](const QWidget* field) {
-        return std::any_of(labels.begin(), labels.end(), [&](const QLabel* l) { return l->buddy() == field; }) ||
-               !field->accessibleName().isEmpty();
+    // As a screen reader gets it: a label that names the field (a buddy beside it, or a box's title), or a name.
+    const auto labelled = [](QWidget* field) {
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(field);
+        return (spoken && !spoken->relations(QAccessible::Label).isEmpty()) || !field->accessibleName().isEmpty();
     };
-    for (const QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
         if (qobject_cast<const CEditIPAddr*>(edit->parentWidget()))
             continue; // an octet: named by its control
         EXPECT_TRUE(labelled(edit)) << edit->objectName().toStdString();
     }
-    for (const CEditIPAddr* address : window->findChildren<CEditIPAddr*>())
+    for (CEditIPAddr* address : window->findChildren<CEditIPAddr*>())
         EXPECT_TRUE(labelled(address)) << address->parentWidget()->objectName().toStdString();
     EXPECT_TRUE(labelled(list()));
+    // The meters' readings: a current reading sits in a panel of its own, which carries its caption.
+    for (const char* name :
+         {"measuredCurrent1", "MeasuredCurrent2", "MesauredVoltage", "measuredPower", "energyUsage"}) {
+        auto* reading = widget<QLabel>(name);
+        EXPECT_TRUE(labelled(reading) || !reading->parentWidget()->accessibleName().isEmpty()) << name;
+    }
+    EXPECT_EQ(widget("CurrentStatus1")->accessibleName(), widget<QLabel>("CurrentText1")->text());
     for (const QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
         // Outlet boxes take the outlet names from the unit; the others without a name of ours are Qt's own.
         if (b->objectName().startsWith(QStringLiteral("outletCB")) ||

@@ -36,10 +36,12 @@ constexpr int kNumberChars = 5;
 constexpr int kAlarmChars = 6;
 constexpr int kBaudRateChars = 7;
 
-// A titled box holding a High and a Low field, their labels left of them.
-QGroupBox* makeAlarmBox(const char* title, QLineEdit* high, QLineEdit* low, QWidget* parent)
+// A titled box holding a High and a Low field, their labels left of them. Two boxes share a title: a screen reader
+// hears the row's label too ("Current Alarm, Main A").
+QGroupBox* makeAlarmBox(const char* rowLabel, const char* title, QLineEdit* high, QLineEdit* low, QWidget* parent)
 {
     auto* box = new QGroupBox(QString::fromLatin1(title), parent);
+    box->setAccessibleName(QString::fromLatin1(rowLabel).remove(u':') + QStringLiteral(", ") + box->title());
     QFormLayout* form = makeForm();
     high->setParent(box);
     low->setParent(box);
@@ -77,14 +79,14 @@ DevicePage::DevicePage(const PageContext& context, QWidget* parent) : SettingsPa
     addLabelledRow(form, kBaudRateLabel, SerialBaudRate_);
 
     auto* currents = new QHBoxLayout;
-    currents->addWidget(makeAlarmBox(kMainABox, MainAHI_, MainALO_, this));
-    mainBBox_ = makeAlarmBox(kMainBBox, MainBHI_, MainBLO_, this);
+    currents->addWidget(makeAlarmBox(kCurrentAlarmLabel, kMainABox, MainAHI_, MainALO_, this));
+    mainBBox_ = makeAlarmBox(kCurrentAlarmLabel, kMainBBox, MainBHI_, MainBLO_, this);
     mainBBox_->setObjectName(QStringLiteral("MainBBox"));
     currents->addWidget(mainBBox_);
     currents->addStretch(1);
     form->addRow(new QLabel(QString::fromLatin1(kCurrentAlarmLabel), this), currents);
     auto* voltages = new QHBoxLayout;
-    voltages->addWidget(makeAlarmBox(kMainABox, MainAHiV_, MainALoV_, this));
+    voltages->addWidget(makeAlarmBox(kVoltageAlarmLabel, kMainABox, MainAHiV_, MainALoV_, this));
     voltages->addStretch(1);
     form->addRow(new QLabel(QString::fromLatin1(kVoltageAlarmLabel), this), voltages);
     body()->addLayout(form);
