@@ -69,10 +69,12 @@ QValueAxis* makeValueAxis(const QString& title, const char* format, const QColor
     return axis;
 }
 
-QDateTimeAxis* makeTimeAxis()
+// The three charts share one time range; only the lowest names its axis, so the others keep the room for data.
+QDateTimeAxis* makeTimeAxis(bool titled)
 {
     auto* axis = new QDateTimeAxis;
-    axis->setTitleText(QString::fromLatin1(ui::kHistoryTimeAxis));
+    if (titled)
+        axis->setTitleText(QString::fromLatin1(ui::kHistoryTimeAxis));
     axis->setFormat(QStringLiteral("hh:mm:ss"));
     axis->setTickCount(kTimeTicks);
     return axis;
@@ -178,16 +180,16 @@ HistoryWindow::HistoryWindow(Prompts& prompts, UnitGate& gate, MeterHistory& his
 
     auto* currents = new QChart;
     for (QDateTimeAxis*& axis : timeAxes_)
-        axis = makeTimeAxis();
-    currentAxis_ = makeValueAxis(QStringLiteral("A"), "%.1f", QColor());
+        axis = makeTimeAxis(&axis == &timeAxes_[2]);
+    currentAxis_ = makeValueAxis(QString::fromLatin1(kSingleCurrentCaption), "%.1f", QColor());
     currents->addAxis(timeAxes_[0], Qt::AlignBottom);
     currents->addAxis(currentAxis_, Qt::AlignLeft);
     attach(currents, current1_, timeAxes_[0], currentAxis_);
     attach(currents, current2_, timeAxes_[0], currentAxis_);
 
     auto* voltagePower = new QChart;
-    voltageAxis_ = makeValueAxis(QStringLiteral("V"), "%.1f", kVoltageColour);
-    powerAxis_ = makeValueAxis(QStringLiteral("W"), "%.1f", kPowerColour);
+    voltageAxis_ = makeValueAxis(QString::fromLatin1(kVoltageCaption), "%.1f", kVoltageColour);
+    powerAxis_ = makeValueAxis(QString::fromLatin1(kPowerCaption), "%.1f", kPowerColour);
     voltagePower->addAxis(timeAxes_[1], Qt::AlignBottom);
     voltagePower->addAxis(voltageAxis_, Qt::AlignLeft);
     voltagePower->addAxis(powerAxis_, Qt::AlignRight);
@@ -195,7 +197,7 @@ HistoryWindow::HistoryWindow(Prompts& prompts, UnitGate& gate, MeterHistory& his
     attach(voltagePower, power_, timeAxes_[1], powerAxis_);
 
     auto* energyChart = new QChart;
-    energyAxis_ = makeValueAxis(QStringLiteral("kWh"), "%.3f", QColor());
+    energyAxis_ = makeValueAxis(QString::fromLatin1(ui::kHistoryEnergyAxis), "%.3f", QColor());
     energyChart->addAxis(timeAxes_[2], Qt::AlignBottom);
     energyChart->addAxis(energyAxis_, Qt::AlignLeft);
     attach(energyChart, energy_, timeAxes_[2], energyAxis_);
@@ -229,7 +231,7 @@ HistoryWindow::HistoryWindow(Prompts& prompts, UnitGate& gate, MeterHistory& his
     layout->addWidget(HistoryEnergy_);
     layout->addWidget(HistoryOutlets_);
     layout->addWidget(buttons);
-    resize(760, 720);
+    resize(760, 760);
 
     connect(HistoryInterval_, &QSpinBox::valueChanged, this,
             [this](int seconds) { poller_.setIntervalMs(seconds * 1000); });

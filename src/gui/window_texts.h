@@ -63,6 +63,7 @@ inline constexpr char kHistoryButton[] = "Histor&y";
 inline constexpr char kHistoryTitle[] = "Meter History";
 inline constexpr char kHistoryIntervalLabel[] = "&Poll every:";
 inline constexpr char kHistoryTimeAxis[] = "Time";
+inline constexpr char kHistoryEnergyAxis[] = "Energy (kWh)";
 inline constexpr char kHistoryUnit[] = "Unit: %1";
 inline constexpr char kHistorySkipped[] = "Poll skipped: %1 was under way";
 inline constexpr char kHistoryLastPoll[] = "Last poll %1";

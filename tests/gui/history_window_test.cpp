@@ -20,6 +20,9 @@
 #include <QSpinBox>
 #include <QValueAxis>
 
+#include <algorithm>
+#include <functional>
+
 namespace relvo::test {
 namespace {
 
@@ -181,17 +184,21 @@ TEST_F(HistoryWindowTest, TheChartsShowMetersAndOutletsAsTheControlPanelDoes)
         EXPECT_EQ(history->voltageSeries()->count(), static_cast<int>(samples()));
         EXPECT_EQ(history->powerSeries()->count(), static_cast<int>(samples()));
         EXPECT_EQ(history->energySeries()->count(), static_cast<int>(samples()));
-        // Axes with their units and time labels.
-        const auto axes = history->currentChart()->chart()->axes();
-        bool timeAxis = false;
-        bool ampAxis = false;
-        for (const QAbstractAxis* axis : axes) {
-            timeAxis = timeAxis || (qobject_cast<const QDateTimeAxis*>(axis) &&
-                                    axis->titleText() == QLatin1String(ui::kHistoryTimeAxis));
-            ampAxis = ampAxis || axis->titleText() == QStringLiteral("A");
-        }
-        EXPECT_TRUE(timeAxis);
-        EXPECT_TRUE(ampAxis);
+        // Axes with their units and time labels; the lowest chart names the time axis.
+        const auto hasAxis = [](const QChartView* view, const std::function<bool(const QAbstractAxis*)>& wanted) {
+            const auto axes = view->chart()->axes();
+            return std::any_of(axes.begin(), axes.end(), wanted);
+        };
+        const auto titled = [](const char* title) {
+            return [title](const QAbstractAxis* axis) { return axis->titleText() == QLatin1String(title); };
+        };
+        const auto timeAxis = [](const QAbstractAxis* axis) { return qobject_cast<const QDateTimeAxis*>(axis); };
+        EXPECT_TRUE(hasAxis(history->currentChart(), titled(kSingleCurrentCaption)));
+        EXPECT_TRUE(hasAxis(history->currentChart(), timeAxis));
+        EXPECT_TRUE(hasAxis(history->voltagePowerChart(), titled(kVoltageCaption)));
+        EXPECT_TRUE(hasAxis(history->voltagePowerChart(), titled(kPowerCaption)));
+        EXPECT_TRUE(hasAxis(history->energyChart(), titled(ui::kHistoryEnergyAxis)));
+        EXPECT_TRUE(hasAxis(history->energyChart(), titled(ui::kHistoryTimeAxis)));
         // The outlets line names the shown outlets only.
         const QString outlets = window->findChild<QLabel*>(QStringLiteral("HistoryOutlets"))->text();
         EXPECT_TRUE(outlets.contains(QStringLiteral("Router: On"))) << outlets.toStdString();

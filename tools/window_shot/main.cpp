@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include "gui/device_list_view.h"
@@ -193,7 +194,7 @@ int main(int argc, char** argv)
     ok = ok && clickButton(window, "HistoryButton") && window.historyWindow();
     if (ok) {
         relvo::HistoryWindow* history = window.historyWindow();
-        history->poller().setIntervalMs(1000);
+        history->pollInterval()->setValue(1);
         const struct {
             std::size_t atSample;
             int selector; // 2 On, 3 Off
