@@ -38,6 +38,9 @@ constexpr qint64 kSecondsLabelSpanMs = 30 * 60 * 1000;
 constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
 constexpr int kTimeTicks = 7;
 constexpr int kChartMinimumHeight = 170;
+// Points a series draws at most: about one for each pixel of a wide chart. A day of samples drawn whole costs a
+// fifth of a core at each poll.
+constexpr int kMaxChartPoints = 1000;
 
 // Series colours that read on the light chart background and apart from each other.
 const QColor kCurrent1Colour(0x1f, 0x77, 0xb4);
@@ -290,8 +293,10 @@ void HistoryWindow::showHistory()
 void HistoryWindow::onSample(const MeterSample& sample)
 {
     const auto& samples = history_.samples();
-    if (!samples.empty() && shownSamples_ > 0 && samples.front().time == shownFirst_ &&
-        samples.size() == shownSamples_ + 1) {
+    if (samples.size() > static_cast<std::size_t>(kMaxChartPoints)) {
+        rebuildSeries(); // a long history: drawn thinned out, made anew
+    } else if (!samples.empty() && shownSamples_ > 0 && samples.front().time == shownFirst_ &&
+               samples.size() == shownSamples_ + 1) {
         appendPoints(sample); // one more
     } else if (!samples.empty() && shownSamples_ == samples.size() && samples.size() >= 2 &&
                samples[samples.size() - 2].time == shownLast_) {
@@ -336,17 +341,9 @@ void HistoryWindow::dropPointsBefore(const QDateTime& time)
 
 void HistoryWindow::rebuildSeries()
 {
-    QList<QPointF> points[5];
-    QLineSeries* series[5] = {current1_, current2_, voltage_, power_, energy_};
-    for (const MeterSample& s : history_.samples()) {
-        const auto x = static_cast<qreal>(s.time.toMSecsSinceEpoch());
-        const std::optional<float>* values[5] = {&s.current1, &s.current2, &s.voltage, &s.power, &s.energy};
-        for (int i = 0; i < 5; ++i)
-            if (*values[i])
-                points[i].append(QPointF(x, static_cast<qreal>(**values[i])));
-    }
-    for (int i = 0; i < 5; ++i)
-        series[i]->replace(points[i]);
+    QLineSeries* series[] = {current1_, current2_, voltage_, power_, energy_};
+    for (std::size_t i = 0; i < std::size(series); ++i)
+        series[i]->replace(chartPoints(history_.samples(), kMeterReadings[i], kMaxChartPoints));
     const auto& samples = history_.samples();
     shownSamples_ = samples.size();
     shownFirst_ = samples.empty() ? QDateTime() : samples.front().time;

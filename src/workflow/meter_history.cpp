@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -100,6 +101,89 @@ bool readReading(const QString& field, std::optional<float>& value)
 }
 
 } // namespace
+
+const std::optional<float>& reading(const MeterSample& sample, MeterReading which)
+{
+    switch (which) {
+    case MeterReading::Current1:
+        return sample.current1;
+    case MeterReading::Current2:
+        return sample.current2;
+    case MeterReading::Voltage:
+        return sample.voltage;
+    case MeterReading::Power:
+        return sample.power;
+    case MeterReading::Energy:
+        break;
+    }
+    return sample.energy;
+}
+
+QList<QPointF> chartPoints(const std::deque<MeterSample>& samples, MeterReading which, int maxPoints)
+{
+    QList<QPointF> points;
+    const auto pointOf = [which](const MeterSample& s) {
+        return QPointF(static_cast<qreal>(s.time.toMSecsSinceEpoch()), static_cast<qreal>(*reading(s, which)));
+    };
+    if (samples.size() <= static_cast<std::size_t>(std::max(maxPoints, 2))) {
+        points.reserve(static_cast<qsizetype>(samples.size()));
+        for (const MeterSample& s : samples)
+            if (reading(s, which))
+                points.append(pointOf(s));
+        return points;
+    }
+    // Two points a slice, and the first and the last sample's besides: the chart starts and ends where the
+    // history does.
+    const qint64 slices = std::max((maxPoints - 2) / 2, 1);
+    const qint64 from = samples.front().time.toMSecsSinceEpoch();
+    const qint64 span = std::max<qint64>(samples.back().time.toMSecsSinceEpoch() - from, 0) + 1;
+    points.reserve(static_cast<qsizetype>(slices * 2));
+    qint64 slice = -1;
+    std::optional<QPointF> low;
+    std::optional<QPointF> high;
+    const auto flush = [&] {
+        if (!low)
+            return;
+        if (low->x() == high->x()) {
+            points.append(*low);
+        } else {
+            points.append(low->x() < high->x() ? *low : *high);
+            points.append(low->x() < high->x() ? *high : *low);
+        }
+        low.reset();
+        high.reset();
+    };
+    for (const MeterSample& s : samples) {
+        if (!reading(s, which))
+            continue;
+        // Times out of order (an imported file) still fall into a slice.
+        const qint64 offset = std::clamp<qint64>(s.time.toMSecsSinceEpoch() - from, 0, span - 1);
+        const qint64 at = std::min(offset * slices / span, slices - 1);
+        if (at != slice) {
+            flush();
+            slice = at;
+        }
+        const QPointF p = pointOf(s);
+        if (!low || p.y() < low->y())
+            low = p;
+        if (!high || p.y() > high->y())
+            high = p;
+    }
+    flush();
+    for (auto s = samples.begin(); s != samples.end(); ++s)
+        if (reading(*s, which)) {
+            if (points.front() != pointOf(*s))
+                points.prepend(pointOf(*s));
+            break;
+        }
+    for (auto s = samples.rbegin(); s != samples.rend(); ++s)
+        if (reading(*s, which)) {
+            if (points.back() != pointOf(*s))
+                points.append(pointOf(*s));
+            break;
+        }
+    return points;
+}
 
 MeterSample meterSample(const StatusView& view, const QDateTime& time)
 {

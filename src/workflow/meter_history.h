@@ -6,6 +6,8 @@
 #include "protocol/status_reply.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,18 @@ struct MeterSample {
 
     bool singleMeter() const { return !current2.has_value(); }
 };
+
+// The readings of a sample, one by one.
+enum class MeterReading { Current1, Current2, Voltage, Power, Energy };
+inline constexpr MeterReading kMeterReadings[] = {MeterReading::Current1, MeterReading::Current2, MeterReading::Voltage,
+                                                  MeterReading::Power, MeterReading::Energy};
+const std::optional<float>& reading(const MeterSample& sample, MeterReading which);
+
+// The points a chart draws for one reading (x: milliseconds since the epoch, y: the reading), oldest first,
+// samples without the reading left out. Every sample's point while there are at most maxPoints samples; beyond
+// that the time is cut in equal slices and each slice gives its lowest and its highest point in time order, with
+// the first and the last point besides, so a long history draws as few points as a short one and keeps its peaks.
+QList<QPointF> chartPoints(const std::deque<MeterSample>& samples, MeterReading which, int maxPoints);
 
 // The sample of an accepted reply, read from the same view the control panel shows.
 MeterSample meterSample(const StatusView& view, const QDateTime& time);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -148,6 +149,46 @@ TEST(MeterHistoryTest, HoldsADayAtFiveSecondsAndDropsTheOldestFirst)
     history.setHost(QStringLiteral("127.0.0.2"));
     EXPECT_TRUE(history.empty());
     EXPECT_EQ(history.dropped(), 0u);
+}
+
+TEST(MeterHistoryTest, ALongHistoryDrawsFewPointsAndKeepsItsPeaks)
+{
+    MeterHistory history;
+    for (int i = 0; i < static_cast<int>(history.capacity()); ++i) {
+        MeterSample s = sample(i * 5, 1.0f + static_cast<float>(i % 7) * 0.1f);
+        if (i == 9001)
+            s.current1 = 15.5f; // one spike
+        if (i == 12345)
+            s.current1 = 0.0f; // one drop
+        if (i % 3 == 0)
+            s.power.reset(); // readings that were no number are left out
+        history.append(s);
+    }
+    const QList<QPointF> current = chartPoints(history.samples(), MeterReading::Current1, 1000);
+    EXPECT_LE(current.size(), 1000);
+    EXPECT_GE(current.size(), 900);
+    EXPECT_TRUE(std::is_sorted(current.begin(), current.end(),
+                               [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+    const auto [low, high] = std::minmax_element(current.begin(), current.end(),
+                                                 [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+    EXPECT_FLOAT_EQ(static_cast<float>(high->y()), 15.5f);
+    EXPECT_EQ(high->x(), static_cast<qreal>(history.samples()[9001].time.toMSecsSinceEpoch()));
+    EXPECT_FLOAT_EQ(static_cast<float>(low->y()), 0.0f);
+    EXPECT_EQ(current.front().x(), static_cast<qreal>(history.samples().front().time.toMSecsSinceEpoch()));
+    EXPECT_EQ(current.back().x(), static_cast<qreal>(history.samples().back().time.toMSecsSinceEpoch()));
+    EXPECT_LE(chartPoints(history.samples(), MeterReading::Power, 1000).size(), 1000);
+    EXPECT_TRUE(chartPoints(history.samples(), MeterReading::Current2, 1000).size() > 0);
+
+    // A short history draws every sample that has the reading.
+    MeterHistory shortOne;
+    for (int i = 0; i < 10; ++i) {
+        MeterSample s = sample(i, static_cast<float>(i));
+        if (i == 4)
+            s.voltage.reset();
+        shortOne.append(s);
+    }
+    EXPECT_EQ(chartPoints(shortOne.samples(), MeterReading::Current1, 1000).size(), 10);
+    EXPECT_EQ(chartPoints(shortOne.samples(), MeterReading::Voltage, 1000).size(), 9);
 }
 
 TEST(MeterHistoryTest, CsvRoundTripsThroughAFile)
