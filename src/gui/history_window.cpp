@@ -25,6 +25,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace relvo {
 
@@ -38,9 +39,11 @@ constexpr qint64 kSecondsLabelSpanMs = 30 * 60 * 1000;
 constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
 constexpr int kTimeTicks = 7;
 constexpr int kChartMinimumHeight = 170;
-// Points a series draws at most: about one for each pixel of a wide chart. A day of samples drawn whole costs a
-// fifth of a core at each poll.
-constexpr int kMaxChartPoints = 1000;
+// Points a series draws at most: about one for each pixel of the plot at the window's size. A day of samples drawn
+// whole took a fifth of a core when polled every second.
+constexpr int kMaxChartPoints = 600;
+// Samples added to a thinned-out chart before it is thinned out anew: thinning reads the whole history.
+constexpr int kThinAgainAfter = 60;
 
 // Series colours that read on the light chart background and apart from each other.
 const QColor kCurrent1Colour(0x1f, 0x77, 0xb4);
@@ -104,8 +107,10 @@ void attach(QChart* chart, QLineSeries* series, QDateTimeAxis* time, QValueAxis*
 }
 
 // The range a value axis shows for the values of its series: from zero when zeroBased (currents, power, whose
-// steps read best against zero), and never a range of nothing.
-void fitAxis(QValueAxis* axis, std::initializer_list<const QLineSeries*> series, bool zeroBased, double minSpan)
+// steps read best against zero), and never a range of nothing. Set only when it changed (shown holds what was set
+// last): each change redraws every point of the chart.
+void fitAxis(QValueAxis* axis, std::initializer_list<const QLineSeries*> series, bool zeroBased, double minSpan,
+             std::pair<double, double>& shown)
 {
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
@@ -133,6 +138,9 @@ void fitAxis(QValueAxis* axis, std::initializer_list<const QLineSeries*> series,
         if (!zeroBased || low < 0)
             low -= pad;
     }
+    if (shown == std::pair(low, high))
+        return;
+    shown = {low, high};
     axis->setRange(low, high);
     axis->applyNiceNumbers();
 }
@@ -293,8 +301,14 @@ void HistoryWindow::showHistory()
 void HistoryWindow::onSample(const MeterSample& sample)
 {
     const auto& samples = history_.samples();
-    if (samples.size() > static_cast<std::size_t>(kMaxChartPoints)) {
-        rebuildSeries(); // a long history: drawn thinned out, made anew
+    if (samples.size() > static_cast<std::size_t>(kMaxChartPoints) && shownSamples_ > 0 &&
+        addedSinceThinned_ < kThinAgainAfter) {
+        // A long history, drawn thinned out: new samples are added as they come and the whole is thinned out
+        // anew now and then. The points of dropped samples lie left of the time axis until then.
+        appendPoints(sample);
+        ++addedSinceThinned_;
+    } else if (samples.size() > static_cast<std::size_t>(kMaxChartPoints)) {
+        rebuildSeries();
     } else if (!samples.empty() && shownSamples_ > 0 && samples.front().time == shownFirst_ &&
                samples.size() == shownSamples_ + 1) {
         appendPoints(sample); // one more
@@ -341,6 +355,7 @@ void HistoryWindow::dropPointsBefore(const QDateTime& time)
 
 void HistoryWindow::rebuildSeries()
 {
+    addedSinceThinned_ = 0;
     QLineSeries* series[] = {current1_, current2_, voltage_, power_, energy_};
     for (std::size_t i = 0; i < std::size(series); ++i)
         series[i]->replace(chartPoints(history_.samples(), kMeterReadings[i], kMaxChartPoints));
@@ -356,27 +371,38 @@ void HistoryWindow::updateAxes()
     const auto& samples = history_.samples();
     // One meter or two, as the newest sample has it: the control panel's captions.
     const bool two = !samples.empty() && !samples.back().singleMeter();
-    current1_->setName(QString::fromLatin1(two ? kFirstCurrentCaption : kSingleCurrentCaption));
-    current2_->setVisible(two);
-    if (QLegend* legend = CurrentChart_->chart()->legend(); !legend->markers(current2_).isEmpty())
-        legend->markers(current2_).front()->setVisible(two);
+    const QString current1Name = QString::fromLatin1(two ? kFirstCurrentCaption : kSingleCurrentCaption);
+    if (current1_->name() != current1Name)
+        current1_->setName(current1Name);
+    if (current2_->isVisible() != two) {
+        current2_->setVisible(two);
+        if (QLegend* legend = CurrentChart_->chart()->legend(); !legend->markers(current2_).isEmpty())
+            legend->markers(current2_).front()->setVisible(two);
+    }
 
-    QDateTime from = samples.empty() ? QDateTime::currentDateTime() : samples.front().time;
-    QDateTime to = samples.empty() ? from : samples.back().time;
-    if (from.msecsTo(to) < kMinSpanMs)
-        to = from.addMSecs(kMinSpanMs);
-    const qint64 span = from.msecsTo(to);
+    const QDateTime from = samples.empty() ? QDateTime::currentDateTime() : samples.front().time;
+    const QDateTime to = samples.empty() ? from : samples.back().time;
+    const qint64 span = std::max(from.msecsTo(to), kMinSpanMs);
     const QString format = span <= kSecondsLabelSpanMs ? QStringLiteral("hh:mm:ss")
                            : span <= kDayMs            ? QStringLiteral("hh:mm")
                                                        : QStringLiteral("dd.MM. hh:mm");
+    // The range moves in steps of a twentieth of the span rather than at every poll (each move redraws every
+    // point): the newest sample stays inside it, and dropped samples leave at most that much empty on the left.
+    const qint64 slack = span / 20;
+    const QDateTime shownFrom = timeAxes_[0]->min();
+    const QDateTime shownTo = timeAxes_[0]->max();
+    const bool keep = shownFrom <= from && shownFrom.msecsTo(from) <= slack && to <= shownTo &&
+                      shownFrom.msecsTo(shownTo) >= span && shownFrom.msecsTo(shownTo) <= span + 2 * slack;
     for (QDateTimeAxis* axis : timeAxes_) {
-        axis->setFormat(format);
-        axis->setRange(from, to);
+        if (axis->format() != format)
+            axis->setFormat(format);
+        if (!keep)
+            axis->setRange(from, from.msecsTo(to) < kMinSpanMs ? from.addMSecs(kMinSpanMs) : to.addMSecs(slack));
     }
-    fitAxis(currentAxis_, {current1_, current2_}, true, 1.0);
-    fitAxis(voltageAxis_, {voltage_}, false, 10.0);
-    fitAxis(powerAxis_, {power_}, true, 10.0);
-    fitAxis(energyAxis_, {energy_}, false, 0.01);
+    fitAxis(currentAxis_, {current1_, current2_}, true, 1.0, shownRanges_[0]);
+    fitAxis(voltageAxis_, {voltage_}, false, 10.0, shownRanges_[1]);
+    fitAxis(powerAxis_, {power_}, true, 10.0, shownRanges_[2]);
+    fitAxis(energyAxis_, {energy_}, false, 0.01, shownRanges_[3]);
 }
 
 void HistoryWindow::showLatest()

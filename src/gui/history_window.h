@@ -13,6 +13,8 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include <utility>
+
 class QChart;
 class QChartView;
 class QDateTimeAxis;
@@ -73,6 +75,9 @@ private:
     std::size_t shownSamples_ = 0;
     QDateTime shownFirst_;
     QDateTime shownLast_;
+    int addedSinceThinned_ = 0;
+    // The data ranges the value axes were last fitted to: current, voltage, power, energy.
+    std::pair<double, double> shownRanges_[4] = {};
 
     QSpinBox* HistoryInterval_ = nullptr;
     QLabel* HistoryStatus_ = nullptr;

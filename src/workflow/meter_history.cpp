@@ -292,6 +292,10 @@ void MeterHistory::setHost(const QString& host)
 
 void MeterHistory::append(MeterSample sample)
 {
+    // Kept at the offset from UTC it had: the same local time and text, but converting it to milliseconds, which
+    // drawing does for every sample, needs no look-up in the time zone rules.
+    if (sample.time.timeSpec() != Qt::OffsetFromUTC)
+        sample.time = sample.time.toOffsetFromUtc(sample.time.offsetFromUtc());
     if (samples_.size() >= capacity_) {
         samples_.pop_front();
         ++dropped_;
