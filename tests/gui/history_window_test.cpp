@@ -100,6 +100,11 @@ TEST_F(HistoryWindowTest, TheWindowIsNotModalAndPollsOnlyWhileItIsOpen)
     EXPECT_TRUE(history->poller().isPolling());
     ASSERT_TRUE(waitFor([&] { return samples() > kept; }));
     EXPECT_EQ(history->current1Series()->count(), static_cast<int>(samples()));
+    // Escape closes it as Close does.
+    history->activateWindow();
+    QTest::keyClick(history->pollInterval(), Qt::Key_Escape);
+    EXPECT_FALSE(history->isVisible());
+    EXPECT_FALSE(history->poller().isPolling());
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
