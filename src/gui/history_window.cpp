@@ -42,6 +42,9 @@ constexpr int kChartMinimumHeight = 170;
 // Points a series draws at most: about one for each pixel of the plot at the window's size. A day of samples drawn
 // whole took a fifth of a core when polled every second.
 constexpr int kMaxChartPoints = 600;
+// A series of up to this many points marks each of them: the first poll shows as a dot, and a short history shows
+// where each poll fell.
+constexpr int kMarkedPoints = 120;
 // Samples added to a thinned-out chart before it is thinned out anew: thinning reads the whole history.
 constexpr int kThinAgainAfter = 60;
 
@@ -396,9 +399,13 @@ void HistoryWindow::updateAxes()
     for (QDateTimeAxis* axis : timeAxes_) {
         if (axis->format() != format)
             axis->setFormat(format);
-        if (!keep)
-            axis->setRange(from, from.msecsTo(to) < kMinSpanMs ? from.addMSecs(kMinSpanMs) : to.addMSecs(slack));
+        if (!keep) // a little room left of the first point too, so its mark is not cut by the axis
+            axis->setRange(from.addMSecs(-slack / 2),
+                           from.msecsTo(to) < kMinSpanMs ? from.addMSecs(kMinSpanMs) : to.addMSecs(slack));
     }
+    for (QLineSeries* series : {current1_, current2_, voltage_, power_, energy_})
+        if (const bool marked = series->count() <= kMarkedPoints; series->pointsVisible() != marked)
+            series->setPointsVisible(marked);
     fitAxis(currentAxis_, {current1_, current2_}, true, 1.0, shownRanges_[0]);
     fitAxis(voltageAxis_, {voltage_}, false, 10.0, shownRanges_[1]);
     fitAxis(powerAxis_, {power_}, true, 10.0, shownRanges_[2]);
