@@ -10,6 +10,7 @@
 #include "components/ipedit/ip_addr_utils.h"
 #include "protocol/protocol_trace.h"
 #include "workflow/live_control.h"
+#include "workflow/meter_history.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -180,43 +181,23 @@ QString watchTextLine(const LiveResult& r, const QString& time, const QString& h
                            readingCell(k.power), QLatin1String(kEnergyCaption), energyCell(k.energy));
 }
 
-QString csvHeader()
-{
-    QStringList columns{QStringLiteral("time"), QStringLiteral("address")};
-    for (int i = 1; i <= kOutletCount; ++i)
-        columns << QStringLiteral("outlet%1").arg(i);
-    columns << QStringLiteral("current1") << QStringLiteral("current2") << QStringLiteral("voltage")
-            << QStringLiteral("power") << QStringLiteral("energy");
-    return columns.join(QLatin1Char(','));
-}
-
-// A field quoted when it holds a comma, a quote or a line break.
-QString csvField(QString text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
-        return text;
-    text.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-// One poll of --watch as a CSV row under csvHeader(): hidden outlets and a missing second meter are empty, and so
-// are a reading that is no number and what a short reply did not carry.
-QString csvRow(const LiveResult& r, const QString& time, const QString& host)
+// One poll of --watch as a row of the meter history's CSV: hidden outlets and a missing second meter are empty, and
+// so are a reading that is no number and what a short reply did not carry.
+QString csvRow(const LiveResult& r, const QDateTime& time, const QString& host)
 {
     const KnownStatus k = knownStatus(r.control);
-    const auto number = [](const std::optional<float>& value, QString (*format)(float)) {
-        return value && std::isfinite(*value) ? format(*value) : QString();
-    };
-    QStringList fields{time, host};
-    for (const KnownStatus::Outlet& o : k.outlets)
-        fields << (o.present.value_or(false) && o.state ? stateCaption(*o.state) : QString());
-    fields << number(k.current1, formatReading)
-           << (k.singleMeter().value_or(true) ? QString() : number(k.current2, formatReading))
-           << number(k.voltage, formatReading) << number(k.power, formatReading) << number(k.energy, formatEnergy);
-    for (QString& f : fields)
-        f = csvField(f);
-    return fields.join(QLatin1Char(','));
+    MeterSample sample;
+    sample.time = time;
+    for (std::size_t i = 0; i < k.outlets.size(); ++i)
+        if (k.outlets[i].present.value_or(false) && k.outlets[i].state)
+            sample.outlets[i] = *k.outlets[i].state;
+    sample.current1 = k.current1;
+    if (!k.singleMeter().value_or(true))
+        sample.current2 = k.current2;
+    sample.voltage = k.voltage;
+    sample.power = k.power;
+    sample.energy = k.energy;
+    return meterCsvRow(sample, host);
 }
 
 // The seconds of --delay or --cycle as given (already checked), or the unit's own time from a reply.
@@ -263,7 +244,7 @@ int watchStatus(LiveControl& live, const UnitTarget& target, const ControlLine& 
     const WatchFormat format = line.csv ? WatchFormat::Csv : line.json ? WatchFormat::Json : WatchFormat::Text;
     const QString host = canonicalHost(target.host);
     if (format == WatchFormat::Csv) {
-        io.out << csvHeader() << '\n';
+        io.out << meterCsvHeader() << '\n';
         io.out.flush();
     }
 
@@ -283,7 +264,8 @@ int watchStatus(LiveControl& live, const UnitTarget& target, const ControlLine& 
     const auto ended = QObject::connect(&live, &LiveControl::finished, &loop, [&](const LiveResult& r) {
         if (interrupted || r.control.outcome == ControlOutcome::Cancelled)
             return;
-        const QString time = timestampText(QDateTime::currentDateTime());
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString time = timestampText(now);
         const auto failure = [&](const QString& message) {
             anyFailed = true;
             unitFail(io, command, host, time + QStringLiteral(": ") + message);
@@ -291,7 +273,7 @@ int watchStatus(LiveControl& live, const UnitTarget& target, const ControlLine& 
         if (r.applied()) {
             afterApplied(r);
             if (format == WatchFormat::Csv)
-                io.out << csvRow(r, time, host) << '\n';
+                io.out << csvRow(r, now, host) << '\n';
             else if (format == WatchFormat::Json) {
                 QJsonObject object = statusJson(r, host, r.list.added, r.list.index);
                 object.insert(QStringLiteral("time"), time);

@@ -73,12 +73,6 @@ KnownStatus knownStatus(const ControlResult& result)
     return k;
 }
 
-QString stateCaption(std::uint8_t code)
-{
-    const auto look = outletStateLook(code);
-    return look ? QString::fromLatin1(look->caption) : QStringLiteral("code %1").arg(code);
-}
-
 QString outletCell(const KnownStatus::Outlet& outlet)
 {
     if (outlet.present && !*outlet.present)

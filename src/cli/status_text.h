@@ -41,8 +41,6 @@ struct KnownStatus {
 };
 KnownStatus knownStatus(const ControlResult& result);
 
-// The caption of a state code, or "code N" for one the panel has no caption for.
-QString stateCaption(std::uint8_t code);
 // An outlet's cell in the fleet table: its state caption, empty for an outlet the unit does not have, "-" unknown.
 QString outletCell(const KnownStatus::Outlet& outlet);
 // The current as the fleet table shows it: "0.4", or "0.4/0.8" for a unit with two meters; "-" for what is unknown.

@@ -86,7 +86,7 @@ ControlPanelView::ControlPanelView(QWidget* parent) : QWidget(parent)
         setTabOrder(outletCB_[static_cast<std::size_t>(i - 1)], outletCB_[static_cast<std::size_t>(i)]);
     QWidget* previous = outletCB_.back();
     for (QWidget* next : std::initializer_list<QWidget*>{controlDelay_, ControlCycle_, Button4_, Button1_, Button2_,
-                                                         Button3_, Button8_}) {
+                                                         Button3_, Button8_, HistoryButton_}) {
         setTabOrder(previous, next);
         previous = next;
     }
@@ -198,6 +198,7 @@ QWidget* ControlPanelView::buildMeters()
     since_->setObjectName(QStringLiteral("since"));
     since_->setTextFormat(Qt::PlainText);
     Button8_ = makeButton("Button8", ui::kResetButton, meters);
+    HistoryButton_ = makeButton("HistoryButton", ui::kHistoryButton, meters);
 
     auto* grid = new QGridLayout(meters);
     grid->addWidget(CurrentText1_, 0, 0);
@@ -211,7 +212,8 @@ QWidget* ControlPanelView::buildMeters()
     grid->addWidget(energyText, 2, 0);
     grid->addWidget(energyUsage_, 2, 1);
     grid->addWidget(Button8_, 2, 3);
-    grid->addWidget(since_, 3, 0, 1, 4);
+    grid->addWidget(since_, 3, 0, 1, 3);
+    grid->addWidget(HistoryButton_, 3, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     return meters;

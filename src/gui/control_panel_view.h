@@ -51,6 +51,8 @@ public:
     QPushButton* offButton() const { return Button2_; }
     QPushButton* cycleButton() const { return Button3_; }
     QPushButton* resetButton() const { return Button8_; }
+    // Opens the meter history window (the window owns what it does).
+    QPushButton* historyButton() const { return HistoryButton_; }
 
 private:
     QWidget* buildOutletRows();
@@ -67,6 +69,7 @@ private:
     QPushButton* Button2_ = nullptr;
     QPushButton* Button3_ = nullptr;
     QPushButton* Button8_ = nullptr;
+    QPushButton* HistoryButton_ = nullptr;
     QFrame* CurrentStatus1_ = nullptr;
     QFrame* CurrentStatus2_ = nullptr;
     QLabel* measuredCurrent1_ = nullptr;

@@ -4,6 +4,7 @@
 #include "gui/control_panel_view.h"
 #include "gui/device_list_view.h"
 #include "gui/form_helpers.h"
+#include "gui/history_window.h"
 #include "gui/dialogs/about_dialog.h"
 #include "gui/dialogs/add_dialog.h"
 #include "gui/dialogs/convert_dialog.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,6 +81,7 @@ MainWindow::MainWindow(Prompts& prompts, QString listPath, const WindowOptions& 
       live_(&list_, options.controlTimings), discovery_(list_)
 {
     setObjectName(QStringLiteral("MainWindow"));
+    previousTrace_ = ProtocolTrace::setActive(&trace_);
     setWindowTitle(QString::fromLatin1(kProgramTitle));
     setWindowIcon(programIcon());
     setFont(windowFont());
@@ -128,6 +131,11 @@ MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
     closing_ = true;
+    // Before the gate and the history it polls into go.
+    delete historyWindow_;
+    historyWindow_ = nullptr;
+    if (ProtocolTrace::active() == &trace_)
+        ProtocolTrace::setActive(previousTrace_);
     live_.cancel();
     discovery_.cancel();
     downloadDialog_->cancel();
@@ -241,6 +249,9 @@ void MainWindow::buildMenus()
 
     QMenu* help = menuBar()->addMenu(QString::fromLatin1(ui::kHelpMenu));
     help->setObjectName(QStringLiteral("Help1"));
+    connect(menuItem(help, "SaveTrace1", QString::fromLatin1(ui::kSaveTraceItem)), &QAction::triggered, this,
+            guarded(prompts_, this, &MainWindow::saveTrace));
+    help->addSeparator();
     connect(menuItem(help, "About1", QString::fromLatin1(ui::kAboutItem)), &QAction::triggered, this, [this] {
         about_->show();
         about_->raise();
@@ -322,6 +333,8 @@ void MainWindow::connectControls()
             guarded(prompts_, this, &MainWindow::Button3Click));
     connect(controlPanel_->resetButton(), &QPushButton::clicked, this,
             guarded(prompts_, this, &MainWindow::Button8Click));
+    connect(controlPanel_->historyButton(), &QPushButton::clicked, this,
+            guarded(prompts_, this, &MainWindow::HistoryButtonClick));
     numericKeys_->attach(controlPanel_->controlDelay());
     numericKeys_->attach(controlPanel_->ControlCycle());
     connect(AutoRefreshTimer_, &QTimer::timeout, this, guarded(prompts_, this, &MainWindow::AutoRefreshTimerTimer));
@@ -912,6 +925,31 @@ void MainWindow::resumeMissedPoll()
         AutoRefreshTimer_->start();
 }
 
+void MainWindow::HistoryButtonClick()
+{
+    // Made at the first click; it polls while it is shown and keeps its history (the window's) when closed.
+    if (!historyWindow_) {
+        historyWindow_ = new HistoryWindow(
+            prompts_, gate_, history_, [this] { return sessionTarget(); }, options_.controlTimings, fileFolder_, this);
+        historyWindow_->setFont(font());
+    }
+    historyWindow_->show();
+    historyWindow_->raise();
+    historyWindow_->activateWindow();
+}
+
+void MainWindow::saveTrace()
+{
+    const QString path = prompts_.saveFileName({QString::fromLatin1(ui::kSaveTraceTitle), fileFolder_,
+                                                QString::fromLatin1(ui::kTraceFilter), QStringLiteral("txt")});
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path) && !prompts_.warningQuestion(QString::fromLatin1(ui::kOverwriteQuestion)))
+        return;
+    // Owner only, written whole or not at all; credentials were masked as each exchange was recorded.
+    trace_.save(path);
+}
+
 void MainWindow::ControlCycleKeyUp()
 {
     if (controlPanel_->ControlCycle()->text() == QStringLiteral("0")) {
@@ -1014,6 +1052,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     uploadDialog_->hide();
     addDialog_->hide();
     about_->hide();
+    if (historyWindow_)
+        historyWindow_->close();
     QMainWindow::closeEvent(event);
 }
 

@@ -11,10 +11,12 @@
 #include "protocol/upload_engine.h"
 #include "protocol/control_session.h"
 #include "protocol/discovery.h"
+#include "protocol/protocol_trace.h"
 #include "storage/device_list.h"
 #include "workflow/config_document.h"
 #include "workflow/device_list_rules.h"
 #include "workflow/live_control.h"
+#include "workflow/meter_history.h"
 #include "workflow/unit_gate.h"
 
 #include <QMainWindow>
@@ -44,6 +46,7 @@ class ConvertDialog;
 class DeviceListView;
 class DownloadDialog;
 class EditDialog;
+class HistoryWindow;
 class PageControl;
 class Prompts;
 class SettingsPage;
@@ -131,6 +134,11 @@ public:
     DownloadDialog* downloadDialog() const { return downloadDialog_; }
     // The credentials typed at Login without "Save User Name and Password": kept for this run only, never written.
     std::optional<SavedLogin> sessionLogin(const EntryRef& ref) const;
+    // The session's meter history, and its window once the History button has opened it (null before).
+    MeterHistory& meterHistory() { return history_; }
+    HistoryWindow* historyWindow() const { return historyWindow_; }
+    // The session's protocol trace: every exchange of this window, credentials masked (Help > Save Trace...).
+    const ProtocolTrace& trace() const { return trace_; }
 
 signals:
     // A page was marked (true) or unmarked (false): the upload dialog ticks or unticks its section box.
@@ -168,6 +176,8 @@ private:
     void Button2Click();
     void Button3Click();
     void Button8Click();
+    void HistoryButtonClick();
+    void saveTrace();
     void AutoRefreshTimerTimer();
     void ControlCycleKeyUp();
     void AddZBXClick();
@@ -223,6 +233,10 @@ private:
 
     Prompts& prompts_;
     WindowOptions options_;
+    // Active for the window's lifetime: links record into it.
+    ProtocolTrace trace_;
+    ProtocolTrace* previousTrace_ = nullptr;
+    MeterHistory history_;
     DeviceListStore list_;
     ConfigDocument document_;
     UnitGate gate_;
@@ -264,6 +278,7 @@ private:
     UploadDialog* uploadDialog_ = nullptr;
     DownloadDialog* downloadDialog_ = nullptr;
     ConvertDialog* convertForm_ = nullptr;
+    HistoryWindow* historyWindow_ = nullptr;
     // The entry selected when the running upload started: the one its reboot mark goes to.
     std::optional<EntryRef> uploadEntry_;
 };

@@ -25,6 +25,9 @@ inline constexpr char kSaveAsItem[] = "Save &As...";
 inline constexpr char kExitItem[] = "E&xit";
 inline constexpr char kHelpMenu[] = "&Help";
 inline constexpr char kAboutItem[] = "&About";
+inline constexpr char kSaveTraceItem[] = "Save &Trace...";
+inline constexpr char kSaveTraceTitle[] = "Save Trace";
+inline constexpr char kTraceFilter[] = "Protocol trace (*.txt)";
 
 // Pop-up menus of the device list.
 inline constexpr char kPopupDownload[] = "&Download";
@@ -54,6 +57,26 @@ inline constexpr char kOnButton[] = "On";
 inline constexpr char kOffButton[] = "Off";
 inline constexpr char kCycleButton[] = "Cycle";
 inline constexpr char kResetButton[] = "Reset";
+inline constexpr char kHistoryButton[] = "Histor&y";
+
+// The meter history window.
+inline constexpr char kHistoryTitle[] = "Meter History";
+inline constexpr char kHistoryIntervalLabel[] = "&Poll every:";
+inline constexpr char kHistoryTimeAxis[] = "Time";
+inline constexpr char kHistoryEnergyAxis[] = "Energy (kWh)";
+inline constexpr char kHistoryUnit[] = "Unit: %1";
+inline constexpr char kHistorySkipped[] = "Poll skipped: %1 was under way";
+inline constexpr char kHistoryLastPoll[] = "Last poll %1";
+inline constexpr char kHistoryOutlets[] = "Outlets: %1";
+inline constexpr char kHistoryNoOutlets[] = "none shown";
+inline constexpr char kHistoryExportButton[] = "&Export CSV...";
+inline constexpr char kHistoryCloseButton[] = "&Close";
+inline constexpr char kHistoryExportTitle[] = "Export Meter History";
+inline constexpr char kHistoryCsvFilter[] = "CSV files (*.csv)";
+inline constexpr char kHistoryExported[] = "%1 readings written to %2";
+inline constexpr char kHistoryCurrentChart[] = "Currents";
+inline constexpr char kHistoryPowerChart[] = "Voltage and power";
+inline constexpr char kHistoryEnergyChart[] = "Energy count";
 // Accessible names of the outlet state panels and of the status bar's panels.
 inline constexpr char kOutletStateName[] = "%1: %2"; // an outlet name, then its state
 inline constexpr char kSessionStatusName[] = "Session status";

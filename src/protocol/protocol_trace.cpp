@@ -1,12 +1,12 @@
 #include "protocol/protocol_trace.h"
 
+#include "storage/atomic_file.h"
+
 #include "model/config_record.h"
 #include "model/config_sections.h"
 #include "storage/block_cipher.h"
 #include "storage/field_text.h"
 #include "storage/storage_error.h"
-
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -358,21 +358,8 @@ QString ProtocolTrace::text() const
 
 void ProtocolTrace::save(const QString& path) const
 {
-    const QByteArray bytes = text().toUtf8();
-    const auto failed = [&path](const char* what, const QFileDevice& file) {
-        return StorageError("Could not write the protocol trace \"" + path.toStdString() + "\": " + what +
-                            (file.errorString().isEmpty() ? std::string() : ": " + file.errorString().toStdString()));
-    };
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw failed("cannot create it", file);
-    // A trace names units, addresses and their settings: owner only, whatever the umask or an earlier file allowed.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw failed("cannot restrict it to its owner", file);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw failed("writing failed", file);
-    if (!file.commit())
-        throw failed("writing failed", file);
+    // A trace names units, addresses and their settings: owner only.
+    writeFileAtomically(path, text().toUtf8(), "the protocol trace", FileAccess::OwnerOnly);
 }
 
 } // namespace relvo

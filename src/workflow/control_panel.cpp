@@ -23,6 +23,12 @@ std::optional<OutletStateLook> outletStateLook(std::uint8_t code)
     return kStateLooks[code];
 }
 
+QString stateCaption(std::uint8_t code)
+{
+    const auto look = outletStateLook(code);
+    return look ? QString::fromLatin1(look->caption) : QStringLiteral("code %1").arg(code);
+}
+
 QString formatReading(float value)
 {
     // QString::asprintf does not follow the locale: the point stays a point.

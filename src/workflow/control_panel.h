@@ -35,6 +35,8 @@ struct OutletStateLook {
 };
 // Nothing for a code outside 0..5: the panel keeps the caption and colour it had.
 std::optional<OutletStateLook> outletStateLook(std::uint8_t code);
+// The caption of a state code, or "code N" for one the panel has no caption for.
+QString stateCaption(std::uint8_t code);
 
 // Captions of the measurement panel.
 inline constexpr char kSincePrefix[] = "Since ";

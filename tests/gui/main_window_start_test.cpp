@@ -184,7 +184,7 @@ TEST_F(MainWindowStartTest, MenusAndPopUpsHoldTheirItems)
     EXPECT_EQ(actionTexts(*widget<QMenu>("New1")), (QStringList{"KM-PR15", "KM-PR15-M", "KM-PR20", "KM-PR20-M"}));
     for (int tag = 0; tag < 4; ++tag)
         EXPECT_EQ(action(QStringLiteral("NewItem%1").arg(tag).toLatin1().constData())->data().toInt(), tag);
-    EXPECT_EQ(actionTexts(*widget<QMenu>("Help1")), QStringList{"&About"});
+    EXPECT_EQ(actionTexts(*widget<QMenu>("Help1")), (QStringList{"Save &Trace...", "-", "&About"}));
     EXPECT_EQ(actionTexts(*widget<QMenu>("itemPopup")), (QStringList{"&Download", "Upload", "-", "&Edit", "&Delete"}));
     EXPECT_EQ(actionTexts(*widget<QMenu>("noItemPopup")), (QStringList{"&Add Relvo", "D&iscover", "&Clear List"}));
     EXPECT_EQ(action("Discover1")->text(), QStringLiteral("&Discover"));

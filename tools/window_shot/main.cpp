@@ -1,5 +1,6 @@
 // relvo-window-shot FOLDER: renders the main window, as the program builds it, into FOLDER: connect-mode.png and
-// control-mode.png (a click on the unit's row queries it), download-dialog.png (a download under way) and
+// control-mode.png (a click on the unit's row queries it), history-window.png (the meter history after half a
+// minute of polls, once a second, while outlets are switched), download-dialog.png (a download under way) and
 // setup-mode.png (the pages after it, two of them edited), upload-dialog.png (an upload whose Email section got no
 // answer) and convert-dialog.png (a version 1.30 file opened); then the Device, Outlets, Users and Groups pages
 // (page-device.png, page-outlets.png, page-users.png, page-groups.png) and the Select Outlets and Select Groups
@@ -8,6 +9,7 @@
 // address and port of its own. Runs on any Qt platform; scripts/screenshot uses the offscreen one.
 #include "gui/dialogs/download_dialog.h"
 #include "gui/dialogs/upload_dialog.h"
+#include "gui/history_window.h"
 #include "gui/main_window.h"
 #include "gui/pages/settings_page.h"
 #include "gui/widgets/page_control.h"
@@ -28,6 +30,7 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include "gui/device_list_view.h"
@@ -296,6 +299,26 @@ int main(int argc, char** argv)
         ok = waitUntil([&] { return window.mode() == relvo::MainWindow::Mode::Control && !window.gate().isBusy(); });
     }
     ok = ok && !prompts.failed && save(window, out.filePath("control-mode.png"));
+
+    // The meter history: polls once a second while outlets go on and off, then the window as it stands.
+    ok = ok && clickButton(window, "HistoryButton") && window.historyWindow();
+    if (ok) {
+        relvo::HistoryWindow* history = window.historyWindow();
+        history->pollInterval()->setValue(1);
+        const struct {
+            std::size_t atSample;
+            int selector; // 2 On, 3 Off
+            std::uint8_t mask;
+        } switches[] = {{4, 2, 0x04}, {9, 2, 0x60}, {14, 3, 0x01}, {19, 2, 0x80}, {24, 3, 0x20}};
+        for (const auto& s : switches) {
+            ok = ok && waitUntil([&] { return window.meterHistory().size() >= s.atSample; });
+            unit.control().command(s.selector, s.mask, 0, 0);
+        }
+        ok = ok && waitUntil([&] { return window.meterHistory().size() >= 30 && !window.gate().isBusy(); });
+        history->poller().stop();
+        ok = ok && save(*history, out.filePath("history-window.png"));
+        history->close();
+    }
 
     // A download, caught under way; then the pages with two of them edited.
     unit.faults().replyDelayMs = 40;
