@@ -116,6 +116,8 @@ bool clickButton(QWidget& window, const char* name)
 
 bool save(QWidget& window, const QString& path)
 {
+    // Layouts settle in the event loop (a row hidden for this unit gives up its room).
+    QCoreApplication::processEvents();
     if (window.grab().save(path))
         return true;
     std::fprintf(stderr, "relvo-window-shot: cannot write %s\n", qPrintable(path));
@@ -339,6 +341,7 @@ int main(int argc, char** argv)
         working.syslog.syslogEnable = 1;
         window.CheckPageMark(relvo::kDevicePage);
         window.CheckPageMark(relvo::kSyslogPage);
+        window.LoadActivePage();
         ok = save(window, out.filePath("setup-mode.png"));
         ok = shootServicePages(window, out) && ok;
     }
