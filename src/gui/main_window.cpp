@@ -131,6 +131,9 @@ MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
     closing_ = true;
+    // Taking the window down hides it and moves the focus while its document and slots are already gone.
+    for (int page = 0; page < kPageCount; ++page)
+        settingPage(page)->stopWatchingFocus();
     // Before the gate and the history it polls into go.
     delete historyWindow_;
     historyWindow_ = nullptr;

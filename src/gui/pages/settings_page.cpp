@@ -125,7 +125,16 @@ SettingsPage::SettingsPage(int page, const PageContext& context, QWidget* parent
     layout->addStretch(1);
 }
 
-SettingsPage::~SettingsPage() = default;
+SettingsPage::~SettingsPage()
+{
+    // Deleting the controls moves the focus out of the page: nothing is stored from a page being taken down.
+    stopWatchingFocus();
+}
+
+void SettingsPage::stopWatchingFocus()
+{
+    disconnect(pageLeaveWatch_);
+}
 
 QString SettingsPage::caption() const
 {
@@ -295,10 +304,9 @@ void SettingsPage::showEnabling(const TConfigRecord& rec)
 
 void SettingsPage::watchPageLeave()
 {
-    if (watchingPageLeave_)
+    if (pageLeaveWatch_)
         return;
-    watchingPageLeave_ = true;
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    pageLeaveWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (contains(this, old) && !contains(this, now))
             runGuarded(prompts(), [this] { focusLeftPage(); });
     });

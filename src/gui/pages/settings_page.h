@@ -94,6 +94,9 @@ public:
     // click on a tab takes no focus, so it would be left only after the page has changed): it stores if it stores on
     // leaving, and its leave check runs; a refusal that keeps the focus keeps the page.
     virtual bool mayLeave();
+    // From now on the focus leaving the page stores nothing (the window being taken down: its document and the
+    // slots the page reports to may be gone before the controls are).
+    void stopWatchingFocus();
 
 signals:
     // The page stored a change into the working record.
@@ -187,7 +190,7 @@ private:
     KeyPressFilter* floats_ = nullptr;
     FocusCue* focusCue_ = nullptr;
     LeaveWatcher* leaveWatcher_ = nullptr;
-    bool watchingPageLeave_ = false;
+    QMetaObject::Connection pageLeaveWatch_;
 };
 
 } // namespace relvo
