@@ -109,6 +109,19 @@ void clearRebootMark(const UnitCommandLine& line, const std::optional<TConfigRec
         io.out << "The device list " << line.listFile << " now lists " << host << " as " << *newAddress << Qt::endl;
 }
 
+// The upload changed the password of the user it logged in as and the unit now takes the new one: the entry's saved
+// login follows when it is the one the upload used, and a note says so.
+void followSavedLogin(const UnitCommandLine& line, const LoginPasswordChange& change, CliIo& io)
+{
+    const int index = currentEntryOf(line.list.get(), change.host);
+    const bool saved = index >= 0 && followLoginPassword(*line.list, index, change);
+    io.err << "relvoctl: note: " << change.host << " now takes the new password of user \"" << change.userName
+           << "\" from the configuration";
+    if (saved)
+        io.err << "; its saved login in the device list " << line.listFile << " has it too";
+    io.err << Qt::endl;
+}
+
 QString sectionTitle(int number)
 {
     const std::string_view title = kSections[static_cast<std::size_t>(number - 1)].title;
@@ -228,6 +241,8 @@ int cmdUpload(const QStringList& args, CliIo& io)
         if (!result.completed() && result.message.isEmpty())
             unitFail(io, "upload", target.host,
                      endMessage(result.message, result.status, result.outcome == UploadOutcome::Refused));
+        if (result.loginPasswordChange)
+            followSavedLogin(*line, *result.loginPasswordChange, io);
         if (result.rebootNeeded) {
             io.out << "The unit applies some of these settings after a restart: relvoctl reboot " << target.host
                    << Qt::endl;

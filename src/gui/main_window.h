@@ -206,6 +206,7 @@ private:
     bool pagecontrol1Changing(int from, int to);
     void pagecontrol1Change(int page);
     void onUploadFinished(const UploadResult& result);
+    void followLoginPasswordChange(const LoginPasswordChange& change);
     void onRebootFinished(const RebootResult& result);
     void showEntryMoved(int index, const EntryRef& before);
 

@@ -82,6 +82,8 @@ void MainWindow::connectSetupDialogs()
             [this](int page, bool marked) { uploadDialog_->setSectionChecked(page + 1, marked); });
     connect(uploadDialog_, &UploadDialog::uploadStarted, this, [this] { uploadEntry_ = selectedEntry(); });
     connect(uploadDialog_, &UploadDialog::uploadFinished, this, guarded(prompts_, this, &MainWindow::onUploadFinished));
+    connect(uploadDialog_, &UploadDialog::loginPasswordChanged, this,
+            guarded(prompts_, this, &MainWindow::followLoginPasswordChange));
     connect(uploadDialog_, &UploadDialog::rebootFinished, this, guarded(prompts_, this, &MainWindow::onRebootFinished));
 }
 
@@ -137,6 +139,24 @@ void MainWindow::onUploadFinished(const UploadResult& result)
         return;
     markRebootNeeded(list_, index);
     ReloadDeviceList();
+}
+
+void MainWindow::followLoginPasswordChange(const LoginPasswordChange& change)
+{
+    // The unit refuses the old password from now on: wherever this window holds the login the upload used, the new
+    // password takes its place (the Connect panel, which the reboot request and the control side use, the unit's
+    // entry when it saves credentials, and the credentials kept for this run).
+    if (target_ == change.host && controlUser() == change.userName && controlPassword() == change.oldPassword)
+        connectPanel_->controlPASS()->setText(change.newPassword);
+    const int index = findEntryByAddress(list_, change.host);
+    if (index < 0)
+        return;
+    const EntryRef ref = entryRefOf(list_.at(index));
+    if (const std::optional<SavedLogin> session = sessionLogin(ref);
+        session && session->loginName == change.userName && session->loginPassword == change.oldPassword)
+        rememberLogin(ref, change.userName, change.newPassword);
+    if (followLoginPassword(list_, index, change))
+        ReloadDeviceList();
 }
 
 void MainWindow::rbButtonClick()

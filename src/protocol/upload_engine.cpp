@@ -1,6 +1,7 @@
 #include "protocol/upload_engine.h"
 
 #include "model/config_sections.h"
+#include "model/text_field.h"
 #include "protocol/section_transfer.h"
 #include "protocol/unit_messages.h"
 
@@ -132,6 +133,9 @@ bool UploadEngine::begin(const UnitTarget& target)
     result_ = {};
     reboot_ = {};
     position_ = 0;
+    probing_ = false;
+    oldPassword_.clear();
+    startPassword_ = target.password;
     if (const QString problem = credentialsProblem(target); !problem.isEmpty()) {
         laterInRun(this, busy_, [this, problem] { finish(UploadOutcome::InvalidLogin, problem); });
         return true;
@@ -160,6 +164,7 @@ void UploadEngine::onOpened(bool ok)
 void UploadEngine::send(Step step, int selector, std::size_t plainLength)
 {
     step_ = step;
+    plainLength_ = plainLength;
     link_.exchange(block_, plainLength, {kStatusReplySize, replyLimit(selector, timings_), 0});
 }
 
@@ -232,6 +237,8 @@ void UploadEngine::sendUser()
 
 void UploadEngine::onSectionReply(const LinkReply& reply)
 {
+    if (retriedWithOldPassword(reply))
+        return;
     if (!reply.arrived()) {
         report(QString::fromLatin1(msg::kNoResponse) + target_.host);
         endSection(false);
@@ -247,6 +254,7 @@ void UploadEngine::onSectionReply(const LinkReply& reply)
         }
     }
     if (step_ == Step::User) {
+        noteUserStored();
         // The unit needs the time to store the record before the next one comes.
         ++userSlot_;
         QElapsedTimer sinceReply;
@@ -255,6 +263,49 @@ void UploadEngine::onSectionReply(const LinkReply& reply)
         return;
     }
     endSection(true);
+}
+
+// The unit checks a request's credentials against its users table by the exact name and password: once it has
+// stored a record of the login user with another password, it refuses the old one. The requests after it carry the
+// new password.
+void UploadEngine::noteUserStored()
+{
+    const TUserRecord& user = record_.users[userSlot_];
+    const QString name = QString::fromStdString(textOf(user.name));
+    const QString password = QString::fromStdString(textOf(user.password));
+    if (name.isEmpty() || name != target_.userName || password == target_.password)
+        return;
+    oldPassword_ = target_.password;
+    target_.password = password;
+    probing_ = true;
+    notePasswordInUse();
+}
+
+void UploadEngine::notePasswordInUse()
+{
+    if (target_.password == startPassword_)
+        result_.loginPasswordChange.reset();
+    else
+        result_.loginPasswordChange =
+            LoginPasswordChange{target_.host, target_.userName, startPassword_, target_.password};
+}
+
+// A unit that applies its users only after a restart still takes the old password: the first request with the new
+// one that is refused for its credentials goes once more with the old one, and the run keeps the old one. Any other
+// status confirms the new password.
+bool UploadEngine::retriedWithOldPassword(const LinkReply& reply)
+{
+    if (!probing_ || reply.bytes.size() < static_cast<qsizetype>(kStatusReplySize))
+        return false;
+    probing_ = false;
+    if (statusOf(reply.bytes) != kStatusBadCredentials)
+        return false;
+    target_.password = oldPassword_;
+    notePasswordInUse();
+    const TRequestBlock head = makeRequest(block_.command, target_, block_.selector, block_.index);
+    std::memcpy(block_.password, head.password, sizeof block_.password);
+    send(step_, block_.selector, plainLength_);
+    return true;
 }
 
 void UploadEngine::endSection(bool ok, std::uint16_t status)

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace relvo {
@@ -43,6 +44,15 @@ struct SectionResult {
     std::uint16_t status{0}; // the status of a refusal
 };
 
+// The upload stored a record of the user it logs in as with another password, and the unit took that password for
+// the requests after it: from now on the login is userName with newPassword at host.
+struct LoginPasswordChange {
+    QString host;
+    QString userName;
+    QString oldPassword;
+    QString newPassword;
+};
+
 struct UploadResult {
     UploadOutcome outcome = UploadOutcome::Completed;
     QString message;          // why the run ended before the sections; empty when completed or ended silently
@@ -51,6 +61,9 @@ struct UploadResult {
     QStringList errors;                  // every error message of the run, in the order they arose
     bool rebootNeeded = false;           // a section the unit applies only after a restart was accepted
     int usersSent = 0;                   // user records sent: each had its index byte set to its slot
+    // Set when the unit now takes a new password for the login user (see LoginPasswordChange); the caller's saved
+    // credentials should follow.
+    std::optional<LoginPasswordChange> loginPasswordChange;
 
     bool completed() const { return outcome == UploadOutcome::Completed; }
     // Completed, and every chosen section answered.
@@ -110,6 +123,9 @@ private:
     void nextSection();
     void sendUser();
     void endSection(bool ok, std::uint16_t status = 0);
+    void noteUserStored();
+    void notePasswordInUse();
+    bool retriedWithOldPassword(const LinkReply& reply);
     void report(const QString& error);
     void finish(UploadOutcome outcome, const QString& message = {});
 
@@ -128,6 +144,12 @@ private:
     std::vector<int> chosen_; // in table order
     std::size_t position_ = 0;
     int userSlot_ = 0;
+    std::size_t plainLength_ = 0; // of the request under way
+    // After a record changed the login user's password, the next request that gets a status is the probe: refused
+    // for its credentials, it goes once more with oldPassword_.
+    bool probing_ = false;
+    QString oldPassword_;
+    QString startPassword_; // the password the run logged in with
 };
 
 } // namespace relvo

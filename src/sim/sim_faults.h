@@ -30,6 +30,7 @@ struct SimFaults {
     int silentAfterReplies = -1; // >= 0: after this many replies (all connections) the unit answers nothing more
     int loginStatus = -1;        // 0..65535: the status answered to "G" 1, "S" 1 and "S" 15 whatever the credentials
     bool badFirmware = false;    // the version block reports a firmware the utility refuses
+    bool usersOnRestart = false; // stored user records decide the logins only after a reboot request
 };
 
 } // namespace relvo

@@ -151,6 +151,8 @@ SimCommandLine parseSimArguments(const QStringList& args)
             faults.loginStatus = number(option, value(), 0, 65535);
         } else if (option == QLatin1String("--bad-firmware")) {
             faults.badFirmware = true;
+        } else if (option == QLatin1String("--users-on-restart")) {
+            faults.usersOnRestart = true;
         } else {
             refuse(QStringLiteral("unknown option \"%1\"; see relvo-sim --help").arg(option));
         }
@@ -202,6 +204,8 @@ QString simUsage()
         "  --silent-after N     answer the first N requests, then nothing at all\n"
         "  --login-status N     answer N to the first download step, the upload login and the reboot request\n"
         "  --bad-firmware       report a firmware the utility refuses\n"
+        "  --users-on-restart   check logins against the users as they were at the last restart: stored user\n"
+        "                       records (a new password too) take effect after a reboot request\n"
         "\n"
         "Other:\n"
         "  --discovery-port N   UDP port every unit answers discovery on, shared by all (default 19191;\n"

@@ -330,9 +330,10 @@ void SimulatedUnit::markReplied(int number, const QByteArray& bytes, int status,
 std::uint16_t SimulatedUnit::authenticate(const QString& user, const QString& password) const
 {
     const TConfigRecord& c = state_.config;
-    const int inUse = std::min<int>(c.version.userCount, kUserSlots);
+    const bool restartTable = state_.loginUsers.has_value();
+    const int inUse = std::min<int>(restartTable ? state_.loginUserCount : c.version.userCount, kUserSlots);
     for (int i = 0; i < inUse; ++i) {
-        const TUserRecord& u = c.users[i];
+        const TUserRecord& u = restartTable ? (*state_.loginUsers)[static_cast<std::size_t>(i)] : c.users[i];
         if (QString::fromStdString(textOf(u.name)) == user && QString::fromStdString(textOf(u.password)) == password)
             return u.role == 0 ? kStatusBadRights : kStatusAccepted;
     }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTcpServer;
@@ -56,6 +57,10 @@ struct SimUnitState {
     TConfigRecord config; // as the utility holds it (record numbering)
     UnitKey key{};
     int reboots = 0;
+    // With the usersOnRestart fault: the users table logins are checked against until the next reboot request,
+    // taken when the first user record is stored after a restart; unset while the stored table decides.
+    std::optional<std::array<TUserRecord, kUserSlots>> loginUsers;
+    int loginUserCount = 0;
 };
 
 // One request as the unit decoded it.

@@ -83,6 +83,7 @@ SimReply SimulatedUnit::answerSet(const SimRequest& request)
             return SimReply::withStatus(kStatusTypeMismatch);
         if (selector == kRebootSelector) {
             ++state_.reboots;
+            state_.loginUsers.reset(); // the stored users decide from now on
             emit rebootRequested();
         }
         return SimReply::withStatus(kStatusAccepted);
@@ -96,6 +97,11 @@ SimReply SimulatedUnit::answerSet(const SimRequest& request)
         const int slot = static_cast<std::uint8_t>(payload[0]); // the record's own index byte
         if (slot >= kUserSlots)
             return SimReply::withStatus(kStatusTypeMismatch);
+        if (faults.usersOnRestart && !state_.loginUsers) {
+            state_.loginUsers.emplace();
+            std::copy(std::begin(c.users), std::end(c.users), state_.loginUsers->begin());
+            state_.loginUserCount = c.version.userCount;
+        }
         const auto element = elementBytes(c, *section, slot);
         std::copy_n(byteSpan(payload).begin(), element.size(), element.begin());
     } else {

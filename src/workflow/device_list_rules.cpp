@@ -101,6 +101,17 @@ void saveLogin(DeviceListStore& list, int index, const QString& loginName, const
     list.writeAt(index, entry);
 }
 
+bool followLoginPassword(DeviceListStore& list, int index, const LoginPasswordChange& change)
+{
+    const TDeviceEntry& entry = list.at(index);
+    const QString name = fieldText(entry.loginName);
+    if (fieldText(entry.addressText) != change.host || name.isEmpty() || name != change.userName ||
+        fieldText(entry.loginPassword) != change.oldPassword)
+        return false;
+    saveLogin(list, index, name, change.newPassword);
+    return true;
+}
+
 void clearNewMark(DeviceListStore& list, int index)
 {
     TDeviceEntry entry = list.at(index);

@@ -5,6 +5,7 @@
 
 #include "model/config_record.h"
 #include "protocol/status_reply.h"
+#include "protocol/upload_engine.h"
 #include "storage/device_list.h"
 
 #include <QString>
@@ -68,6 +69,13 @@ int findEntryByAddress(const DeviceListStore& list, const QString& host);
 // Stores a user name and password in entry index and writes it (Login with "Save User Name and Password", and
 // relvoctl --save-login).
 void saveLogin(DeviceListStore& list, int index, const QString& loginName, const QString& loginPassword);
+
+// An upload changed the password of the user it logged in as and the unit now takes the new one: entry index, when
+// it is the unit's (its address is change.host) and has saved credentials that are that user's with the old
+// password, takes the new password and is written as saveLogin writes. False, changing nothing, otherwise: an entry
+// without saved credentials keeps none, and credentials of another user or another password are not the ones the
+// upload used.
+bool followLoginPassword(DeviceListStore& list, int index, const LoginPasswordChange& change);
 
 // Clears the entry's new-unit mark and writes it, when it is set (a click on the entry).
 void clearNewMark(DeviceListStore& list, int index);

@@ -5,6 +5,7 @@
 #include "model/config_sections.h"
 #include "model/text_field.h"
 #include "protocol/section_transfer.h"
+#include "protocol/unit_messages.h"
 #include "protocol/upload_engine.h"
 #include "sim/simulated_unit.h"
 #include "storage/config_file.h"
@@ -329,6 +330,50 @@ TEST_F(UnitCommandsTest, AnUploadTheUnitAppliesOnRestartMarksTheHostsEntry)
         EXPECT_EQ(textOf(entries[1].addressText), "127.0.2.13");
     }
     EXPECT_FALSE(QFileInfo::exists(listFile())) << "--list names the list; the default one is not created";
+}
+
+TEST_F(UnitCommandsTest, AnUploadThatChangesTheLoginPasswordUpdatesTheSavedLogin)
+{
+    // The login from the entry's saved credentials, or from -u/-p for a host without an entry.
+    for (const bool savedLogin : {true, false}) {
+        SCOPED_TRACE(savedLogin ? "saved login" : "login given");
+        startUnit(savedLogin ? "127.0.10.200" : "127.0.10.201");
+        const QString host = unit->address();
+        const QString file = unitFile(QStringLiteral("new-password.zbxcfg"), [](TConfigRecord& rec) {
+            setText(rec.users[0].password, "fresh");
+            setText(rec.device.deviceName, "After");
+        });
+        const QString list = path(QStringLiteral("login.zbxData"));
+        QFile::remove(list);
+        makeList(list, {savedEntry(QStringLiteral("127.0.10.209")), savedEntry(savedLogin ? host : QString())});
+        QStringList words{QStringLiteral("upload"), file};
+        words << (savedLogin ? QStringList{host} : login()) << QStringLiteral("--list") << list
+              << QStringLiteral("--sections") << QStringLiteral("Device,Users,Groups");
+
+        const CommandRun r = run(words);
+        ASSERT_EQ(r.status, kExitOk) << r.err.toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("Device: Ok\nUsers: Ok\nGroups: Ok\nUpload Complete\n"));
+        QString note = QStringLiteral("relvoctl: note: %1 now takes the new password of user \"admin\" from the "
+                                      "configuration")
+                           .arg(host);
+        if (savedLogin)
+            note += QStringLiteral("; its saved login in the device list %1 has it too").arg(list);
+        EXPECT_EQ(r.err, note + QLatin1Char('\n'));
+        EXPECT_EQ(textOf(unit->configuration().device.deviceName), "After");
+        EXPECT_EQ(unit->authenticate(QStringLiteral("admin"), QStringLiteral("fresh")), kStatusAccepted);
+
+        const std::vector<TDeviceEntry> entries = listOnDisk(list);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(textOf(entries[0].loginPassword), "kelpo") << "another unit's entry";
+        EXPECT_EQ(textOf(entries[1].loginPassword), savedLogin ? "fresh" : "kelpo");
+        if (savedLogin) {
+            // The saved login goes on working.
+            const CommandRun again = run({QStringLiteral("upload"), file, host, QStringLiteral("--list"), list,
+                                          QStringLiteral("--sections"), QStringLiteral("Device")});
+            EXPECT_EQ(again.status, kExitOk) << again.err.toStdString();
+            EXPECT_TRUE(again.err.isEmpty()) << again.err.toStdString();
+        }
+    }
 }
 
 TEST_F(UnitCommandsTest, AnUploadForAHostWithoutAnEntryLeavesTheListAlone)

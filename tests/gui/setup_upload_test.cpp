@@ -228,5 +228,57 @@ TEST_F(SetupUploadTest, ARefusedRebootChangesNothing)
     EXPECT_TRUE(button("rbButton")->isEnabled());
 }
 
+TEST_F(SetupUploadTest, AnUploadThatChangesTheLoginPasswordCarriesTheNewOneWhereverTheLoginIsKept)
+{
+    // The entry saves the factory login, or the login was typed into the Connect panel and kept for this run.
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "saved login" : "login of this run");
+        const int n = saved ? 180 : 181;
+        startSetupUnit(n, named(QStringLiteral("Rack")));
+        EntrySpec rack(QStringLiteral("Rack"), setupAddress(n), n);
+        QFile::remove(listPath());
+        writeList({saved ? withAdmin(rack) : rack, EntrySpec(QStringLiteral("Other"), setupAddress(189), 189)});
+        openSetupWindow();
+        clickRow(QStringLiteral("Rack"));
+        ASSERT_TRUE(waitIdle());
+        if (!saved) {
+            field("controlUSER")->setText(QString::fromLatin1(kFactoryAdminName));
+            field("controlPASS")->setText(QString::fromLatin1(kFactoryPassword));
+            button("loginBtn")->click();
+            ASSERT_TRUE(waitIdle());
+        }
+        newConfiguration(0);
+        TConfigRecord& working = window->document().working();
+        ASSERT_EQ(textOf(working.users[0].name), kFactoryAdminName);
+        setText(working.users[0].password, "fresh");
+        prompts.clearLog();
+
+        upload({3, 4, 5}); // Users, Groups, and IP Address for a reboot to follow
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
+        EXPECT_EQ(prompts.texts(PromptKind::Information), QStringList{QStringLiteral("Upload Complete")});
+        EXPECT_EQ(field("controlPASS")->text(), QStringLiteral("fresh"));
+        EXPECT_EQ(uploadDialog()->uPass()->text(), QStringLiteral("fresh"));
+        EXPECT_EQ(fieldText(fileEntries().at(0).loginPassword), saved ? QStringLiteral("fresh") : QString());
+        EXPECT_EQ(fieldText(fileEntries().at(1).loginPassword), QString()) << "another unit's entry";
+
+        // The reboot request logs in with the new password.
+        ASSERT_TRUE(button("rbButton")->isEnabled());
+        button("rbButton")->click();
+        ASSERT_TRUE(waitIdle());
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
+        EXPECT_EQ(units.back()->state().reboots, 1);
+
+        // Clicked again, the entry fills the Connect panel with the new password, saved or kept for this run.
+        clickRow(QStringLiteral("Other"));
+        ASSERT_TRUE(waitIdle());
+        EXPECT_NE(field("controlPASS")->text(), QStringLiteral("fresh"));
+        clickRow(QStringLiteral("Rack"));
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(field("controlUSER")->text(), QString::fromLatin1(kFactoryAdminName));
+        EXPECT_EQ(field("controlPASS")->text(), QStringLiteral("fresh"));
+        window.reset();
+    }
+}
+
 } // namespace
 } // namespace relvo::test

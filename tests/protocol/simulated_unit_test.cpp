@@ -25,7 +25,8 @@ TEST(SimOptions, EachUnitGroupHasItsOwnSettings)
 {
     const SimCommandLine line = parseSimArguments(
         words("--address 127.0.0.9 --model 3 --name Lab --key 0a0b0c0d0e1f --split 5 --mute 10,12 --user op:pw:user "
-              "--unit --silent --login-status 2 --unit --bad-firmware --short all --long 3 --hang-up 7 --delay-ms 1500 "
+              "--unit --silent --login-status 2 --unit --bad-firmware --users-on-restart --short all --long 3 "
+              "--hang-up 7 --delay-ms 1500 "
               "--delay-on 1 --split-gap-ms 4 -v"));
     ASSERT_EQ(line.units.size(), 3u);
     const SimUnitOptions& a = line.units[0];
@@ -42,8 +43,10 @@ TEST(SimOptions, EachUnitGroupHasItsOwnSettings)
     EXPECT_TRUE(b.faults.mute.all);
     EXPECT_EQ(b.faults.loginStatus, 2);
     EXPECT_EQ(b.faults.splitPieces, 1) << "faults belong to their own unit";
+    EXPECT_FALSE(b.faults.usersOnRestart);
     const SimUnitOptions& c = line.units[2];
     EXPECT_TRUE(c.faults.badFirmware);
+    EXPECT_TRUE(c.faults.usersOnRestart);
     EXPECT_TRUE(c.faults.shortReplies.all);
     EXPECT_TRUE(c.faults.longReplies.matches(3));
     EXPECT_TRUE(c.faults.hangUp.matches(7));
@@ -73,7 +76,7 @@ TEST(SimOptions, TheHelpNamesEverySwitch)
     const QString usage = simUsage();
     for (const char* option : {"--address", "--model", "--name", "--key", "--user", "--unit", "--delay-ms",
                                "--delay-on", "--silent", "--mute", "--hang-up", "--split", "--split-gap-ms", "--short",
-                               "--long", "--login-status", "--bad-firmware", "--verbose"})
+                               "--long", "--login-status", "--bad-firmware", "--users-on-restart", "--verbose"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 }
 

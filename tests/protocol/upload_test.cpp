@@ -21,11 +21,12 @@ using test::SimUnitTest;
 class UploadTest : public SimUnitTest {
 protected:
     // The unit's configuration as a download gives it.
-    TConfigRecord downloadFromUnit()
+    TConfigRecord downloadFromUnit() { return downloadFromUnit(target()); }
+    TConfigRecord downloadFromUnit(const UnitTarget& as)
     {
         TConfigRecord rec = zeroRecord();
         DownloadEngine engine;
-        const DownloadResult result = engine.run(target(), rec);
+        const DownloadResult result = engine.run(as, rec);
         EXPECT_TRUE(result.completed() && result.missing.empty()) << result.message.toStdString();
         return rec;
     }
@@ -452,6 +453,68 @@ TEST_F(UploadTest, TheRebootRequestIsAcceptedOrRefusedAsTheLoginIs)
         engine.requestReboot({QStringLiteral("127.0.1.74"), QStringLiteral("admin"), QStringLiteral("kelpo")}, {});
     EXPECT_EQ(unreachable.outcome, UploadOutcome::Unreachable);
     EXPECT_EQ(unreachable.message, QStringLiteral("Could not connect to 127.0.1.74"));
+}
+
+TEST_F(UploadTest, ARecordChangingTheLoginPasswordLeavesTheRestOfTheRunLoggedIn)
+{
+    // Which user the run logs in as, whose password the configuration changes, and whether the unit applies users
+    // at once or only after a restart (then the run keeps the old password after one refused try).
+    struct Case {
+        const char* address;
+        const char* login;
+        const char* loginPassword;
+        int changedSlot;
+        bool usersOnRestart;
+        bool loginChanged;
+    };
+    for (const Case c : {Case{"127.0.1.200", "admin", "kelpo", 0, false, true},
+                         Case{"127.0.1.201", "operator", "op-pass", 1, false, true},
+                         Case{"127.0.1.202", "admin", "kelpo", 0, true, false},
+                         Case{"127.0.1.203", "admin", "kelpo", 1, false, false}}) {
+        SCOPED_TRACE(c.address);
+        SimUnitOptions options;
+        options.faults.usersOnRestart = c.usersOnRestart;
+        furnish(startUnit(c.address, options));
+        TConfigRecord rec = downloadFromUnit();
+        edit(rec);
+        setText(rec.users[c.changedSlot].password, "fresh-pw");
+        const QString login = QString::fromLatin1(c.login);
+        const QString oldPassword = QString::fromLatin1(c.loginPassword);
+        errors.clear();
+        unit->clearLog();
+
+        const UploadResult result = upload(rec, {allUploadSections(), false}, target(login, oldPassword));
+        ASSERT_TRUE(result.allSucceeded()) << result.errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(result.sections.size(), 13u);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        const QString fresh = QStringLiteral("fresh-pw");
+        if (c.loginChanged) {
+            ASSERT_TRUE(result.loginPasswordChange.has_value());
+            EXPECT_EQ(result.loginPasswordChange->host, QString::fromLatin1(c.address));
+            EXPECT_EQ(result.loginPasswordChange->userName, login);
+            EXPECT_EQ(result.loginPasswordChange->oldPassword, oldPassword);
+            EXPECT_EQ(result.loginPasswordChange->newPassword, fresh);
+            EXPECT_EQ(unit->authenticate(login, fresh), kStatusAccepted);
+            EXPECT_EQ(unit->authenticate(login, oldPassword), kStatusBadCredentials);
+        } else {
+            EXPECT_FALSE(result.loginPasswordChange.has_value());
+            EXPECT_EQ(unit->authenticate(login, oldPassword), kStatusAccepted);
+        }
+        // Nothing was refused, but for the one try with the new password at a unit that had not taken it yet.
+        const auto refused = std::count_if(unit->log().begin(), unit->log().end(),
+                                           [](const SimLogEntry& e) { return e.status == kStatusBadCredentials; });
+        EXPECT_EQ(refused, c.usersOnRestart ? 1 : 0);
+
+        if (c.usersOnRestart) {
+            // After the restart the stored users decide: the new password is the one.
+            UploadEngine engine;
+            ASSERT_TRUE(engine.requestReboot(target(login, oldPassword), rec.version).accepted());
+            EXPECT_EQ(unit->authenticate(login, fresh), kStatusAccepted);
+            EXPECT_EQ(unit->authenticate(login, oldPassword), kStatusBadCredentials);
+        }
+        const QString now = c.loginChanged || c.usersOnRestart ? fresh : oldPassword;
+        EXPECT_TRUE(holdsWhatADownloadReads(downloadFromUnit(target(login, now)), rec));
+    }
 }
 
 } // namespace

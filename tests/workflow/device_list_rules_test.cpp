@@ -159,6 +159,37 @@ TEST_F(DeviceListRulesTest, MarksAndLoginsAreWrittenToTheFile)
     EXPECT_EQ(fieldText(back.loginPassword), QStringLiteral("s\u00e9cret"));
 }
 
+TEST_F(DeviceListRulesTest, SavedCredentialsFollowANewLoginPasswordOnlyWhenTheUploadUsedThem)
+{
+    const LoginPasswordChange change{QStringLiteral("10.0.0.5"), QStringLiteral("admin"), QStringLiteral("kelpo"),
+                                     QStringLiteral("fresh")};
+    struct Case {
+        const char* what;
+        const char* address;
+        const char* user;
+        const char* password;
+        bool follows;
+    };
+    for (const Case c : {Case{"the upload's login", "10.0.0.5", "admin", "kelpo", true},
+                         Case{"no saved credentials", "10.0.0.5", "", "", false},
+                         Case{"another user", "10.0.0.5", "operator", "kelpo", false},
+                         Case{"another password", "10.0.0.5", "admin", "other", false},
+                         Case{"another unit", "10.0.0.6", "admin", "kelpo", false}}) {
+        SCOPED_TRACE(c.what);
+        const int i = add("unit", c.address, 5);
+        TDeviceEntry e = list->at(i);
+        setText(e.loginName, c.user);
+        setText(e.loginPassword, c.password);
+        list->writeAt(i, e);
+
+        EXPECT_EQ(followLoginPassword(*list, i, change), c.follows);
+        const TDeviceEntry back = stored(i);
+        EXPECT_EQ(fieldText(back.loginName), QString::fromLatin1(c.user));
+        EXPECT_EQ(fieldText(back.loginPassword), c.follows ? change.newPassword : QString::fromLatin1(c.password));
+        EXPECT_EQ(fieldText(list->at(i).loginPassword), fieldText(back.loginPassword));
+    }
+}
+
 TEST_F(DeviceListRulesTest, AnAcceptedRebootClearsTheMarkAndMovesTheEntryWhereTheConfigurationSays)
 {
     struct Case {

@@ -207,6 +207,12 @@ void UploadDialog::onFinished(const UploadResult& result)
         return;
     gate_.leave();
     Button2_->setEnabled(true);
+    // The unit takes the new password even when the run was given up after it: the next run logs in with it.
+    if (const auto& change = result.loginPasswordChange) {
+        if (ipAddress_->Text() == change->host && uName_->text() == change->userName)
+            uPass_->setText(change->newPassword);
+        emit loginPasswordChanged(*change);
+    }
     if (result.outcome == UploadOutcome::Cancelled)
         return;
     emit uploadFinished(result);

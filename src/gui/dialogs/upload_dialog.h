@@ -78,6 +78,8 @@ signals:
     void uploadStarted();
     // A run ended (not cancelled); its messages follow.
     void uploadFinished(const relvo::UploadResult& result);
+    // A run (a cancelled one too) left the unit taking another password for the user it logged in as.
+    void loginPasswordChanged(const relvo::LoginPasswordChange& change);
     void rebootFinished(const relvo::RebootResult& result);
 
 private:
