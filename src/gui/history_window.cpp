@@ -434,11 +434,9 @@ void HistoryWindow::showLatest()
 
 void HistoryWindow::exportCsv()
 {
-    const QString path = prompts_.saveFileName({QString::fromLatin1(ui::kHistoryExportTitle), fileFolder_,
-                                                QString::fromLatin1(ui::kHistoryCsvFilter), QStringLiteral("csv")});
+    const QString path = prompts_.fileToWrite({QString::fromLatin1(ui::kHistoryExportTitle), fileFolder_,
+                                               QString::fromLatin1(ui::kHistoryCsvFilter), QStringLiteral("csv")});
     if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) && !prompts_.warningQuestion(QString::fromLatin1(ui::kOverwriteQuestion)))
         return;
     history_.saveCsv(path);
     setStatus(QString::fromLatin1(ui::kHistoryExported).arg(history_.size()).arg(QFileInfo(path).fileName()));

@@ -943,11 +943,9 @@ void MainWindow::HistoryButtonClick()
 
 void MainWindow::saveTrace()
 {
-    const QString path = prompts_.saveFileName({QString::fromLatin1(ui::kSaveTraceTitle), fileFolder_,
-                                                QString::fromLatin1(ui::kTraceFilter), QStringLiteral("txt")});
+    const QString path = prompts_.fileToWrite({QString::fromLatin1(ui::kSaveTraceTitle), fileFolder_,
+                                               QString::fromLatin1(ui::kTraceFilter), QStringLiteral("txt")});
     if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) && !prompts_.warningQuestion(QString::fromLatin1(ui::kOverwriteQuestion)))
         return;
     // Owner only, written whole or not at all; credentials were masked as each exchange was recorded.
     trace_.save(path);

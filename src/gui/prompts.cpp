@@ -1,6 +1,9 @@
 #include "gui/prompts.h"
 
 #include "gui/qt_prompts.h"
+#include "gui/window_texts.h"
+
+#include <QFileInfo>
 
 #include <utility>
 
@@ -35,6 +38,14 @@ bool Prompts::question(const QString& text, const QString& title)
 bool Prompts::warningQuestion(const QString& text, const QString& title)
 {
     return askWarningQuestion(titleOr(title), text);
+}
+
+QString Prompts::fileToWrite(const FileChoice& choice)
+{
+    const QString path = saveFileName(choice);
+    if (path.isEmpty() || (QFileInfo::exists(path) && !warningQuestion(QString::fromLatin1(ui::kOverwriteQuestion))))
+        return {};
+    return path;
 }
 
 void Prompts::beginBusy()

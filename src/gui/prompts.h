@@ -40,8 +40,11 @@ public:
     // The path of an existing file the user picked, or empty when the user cancelled.
     virtual QString openFileName(const FileChoice& choice) = 0;
     // The path the user chose to save to (with the default suffix added when the name had none), or empty when the
-    // user cancelled. It does not ask about replacing an existing file: the caller does.
+    // user cancelled. It does not ask about replacing an existing file: fileToWrite does.
     virtual QString saveFileName(const FileChoice& choice) = 0;
+    // saveFileName, then "File already exists. Overwrite ?" when the chosen file exists: the path to write, or empty
+    // when the user cancelled either.
+    QString fileToWrite(const FileChoice& choice);
 
     // Shows one of the program's own dialogs modally and returns its result (QDialog::Accepted, Rejected, or the
     // code given to done()).

@@ -248,10 +248,8 @@ void MainWindow::openConfiguration()
 void MainWindow::saveConfiguration()
 {
     if (document_.fileName().isEmpty()) {
-        const QString path = prompts_.saveFileName(configurationChoice(QString::fromLatin1(ui::kSaveAsTitle)));
+        const QString path = prompts_.fileToWrite(configurationChoice(QString::fromLatin1(ui::kSaveAsTitle)));
         if (path.isEmpty())
-            return;
-        if (QFileInfo::exists(path) && !prompts_.warningQuestion(QString::fromLatin1(ui::kOverwriteQuestion)))
             return;
         writeConfiguration(path);
         return;
@@ -262,10 +260,8 @@ void MainWindow::saveConfiguration()
 void MainWindow::saveConfigurationAs()
 {
     const QString title = QString::fromLatin1(ui::kSaveNamedTitle).arg(document_.shownFileName());
-    const QString path = prompts_.saveFileName(configurationChoice(title));
+    const QString path = prompts_.fileToWrite(configurationChoice(title));
     if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) && !prompts_.warningQuestion(QString::fromLatin1(ui::kOverwriteQuestion)))
         return;
     writeConfiguration(path);
 }

@@ -359,7 +359,7 @@ QString ProtocolTrace::text() const
 void ProtocolTrace::save(const QString& path) const
 {
     // A trace names units, addresses and their settings: owner only.
-    writeFileAtomically(path, text().toUtf8(), "the protocol trace", FileAccess::OwnerOnly);
+    writeFileAtomically(path, text().toUtf8(), "Could not write the protocol trace", FileAccess::OwnerOnly);
 }
 
 } // namespace relvo

@@ -6,10 +6,10 @@
 
 namespace relvo {
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes, const std::string& what, FileAccess access)
+void writeFileAtomically(const QString& path, const QByteArray& bytes, const std::string& failure, FileAccess access)
 {
     const auto failed = [&](const char* why, const QFileDevice& file) {
-        return StorageError("Could not write " + what + " \"" + path.toStdString() + "\": " + why +
+        return StorageError(failure + " \"" + path.toStdString() + "\": " + why +
                             (file.errorString().isEmpty() ? std::string() : ": " + file.errorString().toStdString()));
     };
     QSaveFile file(path);

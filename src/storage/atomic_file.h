@@ -12,7 +12,7 @@ namespace relvo {
 enum class FileAccess { Default, OwnerOnly };
 
 // Writes bytes to path; OwnerOnly makes it 0600 whatever the umask or an earlier file allowed. Throws
-// StorageError "Could not write <what> "<path>": <why>" when it cannot.
-void writeFileAtomically(const QString& path, const QByteArray& bytes, const std::string& what, FileAccess access);
+// StorageError "<failure> "<path>": <why>" when it cannot (failure: "Could not write the protocol trace").
+void writeFileAtomically(const QString& path, const QByteArray& bytes, const std::string& failure, FileAccess access);
 
 } // namespace relvo

@@ -1,4 +1,6 @@
 #include "storage/config_file.h"
+
+#include "storage/atomic_file.h"
 #include "storage/field_text.h"
 
 #include "model/factory_defaults.h"
@@ -8,7 +10,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -255,23 +256,8 @@ void WriteConfigFile(const QString& path, TConfigRecord& working)
     setText(saved.fileVersion, kCurrentFileVersion);
     const QByteArray stored = encodeConfigFile(saved);
 
-    const auto failed = [&path](const QString& what, const QFileDevice& file) {
-        return StorageError("Could not save the configuration file " + quoted(path) + ": " + what.toStdString() +
-                            (file.errorString().isEmpty() ? std::string() : ": " + file.errorString().toStdString()));
-    };
-    // The bytes go to a temporary file beside the target that replaces it only when complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw failed(QStringLiteral("cannot create it"), file);
     // The file holds passwords and communities: owner only, whatever the umask or an earlier file allowed.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw failed(QStringLiteral("cannot restrict it to its owner"), file);
-    // The bytes are flushed and checked here: a write error that only shows while commit() closes the file
-    // would not stop it from replacing the target with a cut file.
-    if (file.write(stored) != stored.size() || !file.flush())
-        throw failed(QStringLiteral("writing failed"), file);
-    if (!file.commit())
-        throw failed(QStringLiteral("writing failed"), file);
+    writeFileAtomically(path, stored, "Could not save the configuration file", FileAccess::OwnerOnly);
     working = saved;
 }
 

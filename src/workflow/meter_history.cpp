@@ -319,7 +319,7 @@ QString MeterHistory::csv() const
 
 void MeterHistory::saveCsv(const QString& path) const
 {
-    writeFileAtomically(path, csv().toUtf8(), "the meter history", FileAccess::Default);
+    writeFileAtomically(path, csv().toUtf8(), "Could not write the meter history", FileAccess::Default);
 }
 
 void MeterHistory::loadCsv(const QString& path)
