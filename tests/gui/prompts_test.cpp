@@ -293,7 +293,9 @@ TEST(QtPrompts, ShowsMessageBoxesWithTheirIconButtonsAndTitle)
             title = box->windowTitle();
             text = box->text();
             format = box->textFormat();
-            box->button(c.press)->click();
+            QAbstractButton* press = box->button(c.press);
+            ASSERT_NE(press, nullptr) << "the box has no such button: another box than this case's";
+            press->click();
         });
         bool answer = false;
         const QString shown = "<b>10.0.0.7</b> answered";

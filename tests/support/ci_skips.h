@@ -22,16 +22,23 @@ inline bool runningInCi()
     return text == "true" || text == "1";
 }
 
-// Adds a failure beside every skip, so the case ends failed (GoogleTest counts a case with a failure as failed,
-// never as skipped) and its reason is printed.
+// Adds a failure to every case that ended skipped, so that it ends failed (GoogleTest counts a case with a failure
+// as failed, never as skipped) with the skip's reason printed. It works at the end of the case, as GoogleTest's
+// own leak-checker sample does: a failure added while a result is being reported would wait for itself.
 class SkipFailsInCi : public ::testing::EmptyTestEventListener {
 public:
-    void OnTestPartResult(const ::testing::TestPartResult& result) override
+    void OnTestEnd(const ::testing::TestInfo& info) override
     {
-        if (result.skipped())
-            ADD_FAILURE() << "skipped on a CI machine (CI=" << std::getenv("CI")
-                          << "), where every case must run: " << (result.file_name() ? result.file_name() : "?") << ":"
-                          << result.line_number() << ": " << result.message();
+        const ::testing::TestResult& result = *info.result();
+        if (!result.Skipped())
+            return;
+        std::string reasons;
+        for (int i = 0; i < result.total_part_count(); ++i)
+            if (const ::testing::TestPartResult& part = result.GetTestPartResult(i); part.skipped())
+                reasons += std::string(part.file_name() ? part.file_name() : "?") + ":" +
+                           std::to_string(part.line_number()) + ": " + part.message() + "\n";
+        ADD_FAILURE() << "skipped on a CI machine (CI=" << std::getenv("CI") << "), where every case must run:\n"
+                      << reasons;
     }
 };
 
