@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the test scripts. A test that cannot run here ends skipped (status 77, which ctest shows as
 # "Skipped"); on a CI machine (CI=true) the same test fails instead, since there every test must run.
 
