@@ -178,7 +178,7 @@ QString simUsage()
         "Usage: relvo-sim [UNIT OPTIONS] [--unit UNIT OPTIONS]... [--verbose]\n"
         "\n"
         "Simulated Relvo units for development and tests. Each unit listens on TCP port 13131 of its own\n"
-        "address, answers discovery from this machine on UDP port 19191, keeps its own configuration (factory\n"
+        "address, answers discovery from loopback senders on UDP port 19191, keeps its own configuration (factory\n"
         "defaults of its model, user \"admin\" with password \"kelpo\"), answers \"G\", \"S\" and \"C\" requests\n"
         "and prints each request with --verbose. Options before the first --unit describe the first unit; each\n"
         "--unit starts the next one. Runs until interrupted. Outlets switched On with a delay report \"Pend On\"\n"
