@@ -60,7 +60,9 @@ int main(int argc, char** argv)
 
     relvo::QtPrompts prompts;
     relvo::setApplicationPrompts(&prompts);
-    relvo::MainWindow window(prompts, relvo::defaultDeviceListPath());
+    relvo::WindowOptions options;
+    options.settingsFile = relvo::defaultWindowSettingsPath();
+    relvo::MainWindow window(prompts, relvo::defaultDeviceListPath(), options);
     prompts.setParentWidget(&window);
     window.show();
     window.activateWindow();

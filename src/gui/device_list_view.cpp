@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -164,6 +165,50 @@ DeviceListView::DeviceListView(QWidget* parent) : QListView(parent)
         if (row.isValid())
             emit entryClicked(refOf(row));
     });
+
+    // The hint lies on the viewport and lets the mouse through, so a right click still opens noItemPopup.
+    emptyHint_ = new QLabel(viewport());
+    emptyHint_->setObjectName(QStringLiteral("EmptyListHint"));
+    emptyHint_->setTextFormat(Qt::PlainText);
+    emptyHint_->setWordWrap(true);
+    emptyHint_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    emptyHint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    emptyHint_->setForegroundRole(QPalette::PlaceholderText);
+    emptyHint_->hide();
+    connect(&model_, &QAbstractItemModel::modelReset, this, &DeviceListView::showHintWhileEmpty);
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, &DeviceListView::showHintWhileEmpty);
+    connect(&model_, &QAbstractItemModel::rowsRemoved, this, &DeviceListView::showHintWhileEmpty);
+}
+
+void DeviceListView::setEmptyHint(const QString& text)
+{
+    // A menu path ("File > Discover") is not broken over two lines; a screen reader gets the words as written.
+    emptyHint_->setText(QString(text).replace(QStringLiteral(" > "), QStringLiteral("\u00a0>\u00a0")));
+    emptyHint_->setAccessibleName(text);
+    showHintWhileEmpty();
+}
+
+void DeviceListView::showHintWhileEmpty()
+{
+    const bool empty = model_.rowCount() == 0 && !emptyHint_->text().isEmpty();
+    emptyHint_->setVisible(empty);
+    setAccessibleDescription(empty ? emptyHint_->accessibleName() : QString());
+    placeHint();
+}
+
+void DeviceListView::placeHint()
+{
+    // A margin of about a character on each side; the label wraps to the list's width.
+    const int margin = fontMetrics().averageCharWidth();
+    const QRect area = viewport()->rect().adjusted(margin, margin, -margin, -margin);
+    emptyHint_->setGeometry(area.left(), area.top(), std::max(area.width(), 1),
+                            std::min(area.height(), emptyHint_->heightForWidth(std::max(area.width(), 1))));
+}
+
+void DeviceListView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    placeHint();
 }
 
 void DeviceListView::setPopups(QMenu* itemPopup, QMenu* noItemPopup)

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
 class QMenu;
 
 namespace relvo {
@@ -86,6 +87,9 @@ public:
 
     // The menus the right mouse button opens over a row and below the rows.
     void setPopups(QMenu* itemPopup, QMenu* noItemPopup);
+    // The words shown in place of the rows while there are none (EmptyListHint), also the list's accessible
+    // description then, so a screen reader on the empty list says how to fill it.
+    void setEmptyHint(const QString& text);
 
     // Replaces the rows with one per entry, sorted by text ignoring case (file order among equal texts), and
     // selects the row of select again when it is still there. Emits nothing.
@@ -107,12 +111,17 @@ signals:
     void entryClicked(const relvo::EntryRef& ref);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void showHintWhileEmpty();
+    void placeHint();
+
     DeviceListModel model_;
+    QLabel* emptyHint_ = nullptr;
     QMenu* itemPopup_ = nullptr;
     QMenu* noItemPopup_ = nullptr;
 };

@@ -65,9 +65,16 @@ struct WindowOptions {
     // Where the Open and Save choosers start, and where a configuration named after its unit is saved; empty: the
     // user's documents folder.
     QString fileFolder;
+    // The file in which the window remembers its size, position and maximised state between runs (an INI file
+    // of its own, never beside the device list); empty: nothing is remembered (tests, benchmarks, tools).
+    QString settingsFile;
 };
 
-// The fixed client area: the views, the list and the status bar (the menu bar comes on top).
+// The window's settings file in the application's own configuration folder (relvo-setup's default).
+QString defaultWindowSettingsPath();
+
+// The smallest client area and the one of a first start: the views, the list and the status bar (the menu bar
+// comes on top). A larger window gives its extra height to the device list; the views keep this size.
 inline constexpr int kClientWidth = 602;
 inline constexpr int kClientHeight = 576;
 
@@ -163,6 +170,10 @@ private:
     void showListOpenFailure();
     void syncToolbar();
     void showMode(Mode mode);
+    // The size, position and maximised state of the last run, kept on a screen that exists now; false when
+    // nothing was remembered.
+    bool restoreWindowGeometry();
+    void saveWindowGeometry() const;
 
     // Handlers, named after their controls.
     void ListBox1Click(const EntryRef& ref);
@@ -271,6 +282,7 @@ private:
     std::vector<QPointer<QLabel>> pageTitles_;
     QLabel* statusPanel0_ = nullptr;
     QLabel* statusPanel1_ = nullptr;
+    QAction* Discover1_ = nullptr;
     QMenu* itemPopup_ = nullptr;
     QMenu* noItemPopup_ = nullptr;
     AboutDialog* about_ = nullptr;
