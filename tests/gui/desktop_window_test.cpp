@@ -1,10 +1,18 @@
 // The main window on a desktop: it grows (the list takes the extra height, the views keep their place and size),
 // remembers its size, position and maximised state in a settings file of its own, starts on a screen that exists,
 // shows a hint in place of an empty list, and answers the usual keys.
+#include "gui/dialogs/upload_dialog.h"
+#include "gui/history_window.h"
 #include "gui/support/window_fixture.h"
 #include "gui/widgets/page_control.h"
+#include "gui/window_style.h"
 
+#include <QAbstractAxis>
 #include <QAccessible>
+#include <QChart>
+#include <QChartView>
+#include <QLegend>
+#include <QLineSeries>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +24,84 @@
 
 namespace relvo::test {
 namespace {
+
+// A dark theme's palette: light text on dark grey, a blue highlight with dark text on it.
+QPalette darkPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(53, 53, 53));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(35, 35, 35));
+    p.setColor(QPalette::Text, QColor(230, 230, 230));
+    p.setColor(QPalette::Button, QColor(53, 53, 53));
+    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    p.setColor(QPalette::Mid, QColor(44, 44, 44));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    return p;
+}
+
+// The application's palette for one test, put back afterwards.
+class ScopedPalette {
+public:
+    explicit ScopedPalette(const QPalette& palette) : saved_(QApplication::palette())
+    {
+        QApplication::setPalette(palette);
+    }
+    ~ScopedPalette() { QApplication::setPalette(saved_); }
+    ScopedPalette(const ScopedPalette&) = delete;
+    ScopedPalette& operator=(const ScopedPalette&) = delete;
+
+private:
+    QPalette saved_;
+};
+
+TEST(ReadableColours, AMeaningfulColourIsKeptWhereItReadsAndLightenedOrDarkenedWhereItDoesNot)
+{
+    const QColor green(0, 128, 0), red(255, 0, 0), lightGrey(239, 239, 239), darkGrey(53, 53, 53);
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(contrastRatio(green, green), 1.0, 0.01);
+    const struct {
+        QColor colour, ground;
+        bool kept;
+    } cases[] = {
+        {green, lightGrey, true}, // the dialog's own colours on a light theme stay as they always were
+        {red, lightGrey, true},
+        {red, darkGrey, true},
+        {green, darkGrey, false}, // dark green on dark grey is lightened
+        {QColor(0, 0, 128), QColor(20, 20, 20), false},
+        {QColor(255, 255, 160), QColor(250, 250, 250), false}, // pale yellow on white is darkened
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.colour.name().toStdString() + " on " + c.ground.name().toStdString());
+        const QColor shown = readableOn(c.colour, c.ground);
+        EXPECT_GE(contrastRatio(shown, c.ground), kMeaningfulTextContrast);
+        EXPECT_EQ(shown == c.colour, c.kept);
+        if (!c.kept && c.colour.hslSaturation() > 0) {
+            EXPECT_NEAR(shown.hslHue(), c.colour.hslHue(), 2) << "the same hue";
+        }
+    }
+}
+
+TEST(RowColours, EveryRowReadsOnALightAndADarkTheme)
+{
+    const QPalette light;
+    const QPalette dark = darkPalette();
+    for (const QPalette& palette : {light, dark}) {
+        for (const int state : {0, 1, 2, 3, 4, 5, 6, 7}) {
+            const bool selected = state & 1, newMark = state & 2, rebootMark = state & 4;
+            SCOPED_TRACE(testing::Message() << (isDarkPalette(palette) ? "dark" : "light") << " selected " << selected
+                                            << " new " << newMark << " reboot " << rebootMark);
+            const RowColours colours = rowColours(selected, newMark, rebootMark, palette);
+            if (selected && !rebootMark) {
+                // The theme's own highlight, with the text colour the theme pairs with it.
+                EXPECT_EQ(colours.text, palette.color(QPalette::HighlightedText));
+                continue;
+            }
+            EXPECT_GE(contrastRatio(colours.text, colours.background), 4.5);
+        }
+    }
+}
 
 class DesktopWindowTest : public WindowTest {
 protected:
@@ -314,6 +400,53 @@ TEST_F(DesktopWindowTest, DeleteOnAListEntryAsksAndDeletesIt)
     EXPECT_EQ(field("controlUSER")->text(), QStringLiteral("b"));
     EXPECT_EQ(fileEntries().size(), 1u);
     EXPECT_EQ(prompts.count(PromptKind::Question), 2);
+}
+
+TEST_F(DesktopWindowTest, UploadResultsAndHistoryChartsReadOnADarkTheme)
+{
+    const ScopedPalette dark(darkPalette());
+    openWindow();
+    auto* upload = widget<UploadDialog>("uploadDialog");
+    upload->ShowSectionResult(1, true);
+    upload->ShowSectionResult(2, false);
+    for (const int n : {1, 2}) {
+        QLabel* label = upload->resultLabel(n);
+        EXPECT_GE(contrastRatio(label->palette().color(QPalette::WindowText),
+                                label->palette().color(label->backgroundRole())),
+                  kMeaningfulTextContrast)
+            << n;
+    }
+
+    button("HistoryButton")->click();
+    ASSERT_NE(window->historyWindow(), nullptr);
+    window->historyWindow()->poller().stop();
+    for (const char* name : {"CurrentChart", "PowerChart", "EnergyChart"}) {
+        SCOPED_TRACE(name);
+        QChart* chart = widget<QChartView>(name)->chart();
+        const QColor ground = chart->backgroundBrush().color();
+        EXPECT_EQ(ground, darkPalette().color(QPalette::Base));
+        EXPECT_EQ(chart->legend()->labelColor(), darkPalette().color(QPalette::Text));
+        for (QAbstractAxis* axis : chart->axes()) {
+            EXPECT_GE(contrastRatio(axis->labelsColor(), ground), 4.5);
+            EXPECT_GE(contrastRatio(axis->titleBrush().color(), ground), kMeaningfulTextContrast);
+        }
+        for (QAbstractSeries* series : chart->series())
+            EXPECT_GE(contrastRatio(qobject_cast<QLineSeries*>(series)->pen().color(), ground),
+                      kMeaningfulTextContrast);
+    }
+    window->historyWindow()->close();
+}
+
+TEST_F(DesktopWindowTest, OnALightThemeTheChartsKeepTheirOwnLook)
+{
+    openWindow();
+    button("HistoryButton")->click();
+    ASSERT_NE(window->historyWindow(), nullptr);
+    window->historyWindow()->poller().stop();
+    const QChart themed;
+    EXPECT_EQ(widget<QChartView>("CurrentChart")->chart()->backgroundBrush(), themed.backgroundBrush());
+    EXPECT_EQ(widget<QChartView>("CurrentChart")->chart()->legend()->labelColor(), themed.legend()->labelColor());
+    window->historyWindow()->close();
 }
 
 } // namespace
