@@ -13,6 +13,7 @@
 #include <QStyleOptionFocusRect>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -80,6 +81,26 @@ int nameOrder(const char (&a)[sizeof TDeviceEntry::unitName], const char (&b)[si
     return 0;
 }
 
+namespace {
+
+DeviceRow rowOfEntry(const TDeviceEntry& e)
+{
+    DeviceRow row;
+    row.key = unitKeyOf(e);
+    std::memcpy(row.unitName, e.unitName, sizeof row.unitName);
+    std::memcpy(row.addressText, e.addressText, sizeof row.addressText);
+    row.newMark = e.newMark != 0;
+    row.rebootMark = e.rebootMark != 0;
+    return row;
+}
+
+EntryRef refOfRow(const DeviceRow& row)
+{
+    return {row.key, fieldText(row.addressText)};
+}
+
+} // namespace
+
 void DeviceListModel::setEntries(const TzBXArray& entries)
 {
     std::vector<int> order(entries.size());
@@ -92,7 +113,7 @@ void DeviceListModel::setEntries(const TzBXArray& entries)
     rows_.clear();
     rows_.reserve(entries.size());
     for (const int i : order)
-        rows_.push_back(entries[static_cast<std::size_t>(i)]);
+        rows_.push_back(rowOfEntry(entries[static_cast<std::size_t>(i)]));
     endResetModel();
 }
 
@@ -101,7 +122,7 @@ void DeviceListModel::updateEntry(const TDeviceEntry& entry)
     const int row = rowOf(entryRefOf(entry));
     if (row < 0)
         return;
-    rows_[static_cast<std::size_t>(row)] = entry;
+    rows_[static_cast<std::size_t>(row)] = rowOfEntry(entry);
     const QModelIndex at = index(row);
     emit dataChanged(at, at);
 }
@@ -109,14 +130,14 @@ void DeviceListModel::updateEntry(const TDeviceEntry& entry)
 int DeviceListModel::rowOf(const EntryRef& ref) const
 {
     for (std::size_t row = 0; row < rows_.size(); ++row)
-        if (sameEntry(entryRefOf(rows_[row]), ref))
+        if (sameEntry(refOfRow(rows_[row]), ref))
             return static_cast<int>(row);
     return -1;
 }
 
 EntryRef DeviceListModel::refAt(int row) const
 {
-    return entryRefOf(rows_.at(static_cast<std::size_t>(row)));
+    return refOfRow(rows_.at(static_cast<std::size_t>(row)));
 }
 
 int DeviceListModel::rowCount(const QModelIndex& parent) const
@@ -128,7 +149,7 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const TDeviceEntry& e = rows_[static_cast<std::size_t>(index.row())];
+    const DeviceRow& e = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
         return fieldText(e.unitName);
@@ -139,16 +160,14 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
         const QString name = fieldText(e.unitName);
         return name.isEmpty() ? fieldText(e.addressText) : name;
     }
-    case kEntryKeyRole: {
-        const UnitKey key = unitKeyOf(e);
-        return QByteArray(reinterpret_cast<const char*>(key.data()), kEntryKeyLength);
-    }
+    case kEntryKeyRole:
+        return QByteArray(reinterpret_cast<const char*>(e.key.data()), kEntryKeyLength);
     case kEntryAddressRole:
         return fieldText(e.addressText);
     case kNewMarkRole:
-        return e.newMark != 0;
+        return e.newMark;
     case kRebootMarkRole:
-        return e.rebootMark != 0;
+        return e.rebootMark;
     default:
         return {};
     }

@@ -58,8 +58,17 @@ public:
 // How two unit names are ordered in the list: ignoring the case of ASCII letters (negative, zero or positive).
 int nameOrder(const char (&a)[sizeof TDeviceEntry::unitName], const char (&b)[sizeof TDeviceEntry::unitName]);
 
+// What a row keeps of its entry: what it shows and how it names the entry, about half an entry and no credentials.
+struct DeviceRow {
+    UnitKey key{};
+    char unitName[sizeof TDeviceEntry::unitName]{};
+    char addressText[sizeof TDeviceEntry::addressText]{};
+    bool newMark = false;
+    bool rebootMark = false;
+};
+
 // The rows of the view: a snapshot of the entries in the order shown. Texts are made when a row is drawn, so a list
-// of ten thousand units costs the entries' own bytes and an index each, not an item object per row.
+// of ten thousand units costs a DeviceRow each, not an item object per row.
 class DeviceListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -77,7 +86,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<TDeviceEntry> rows_; // in the order shown
+    std::vector<DeviceRow> rows_; // in the order shown
 };
 
 class DeviceListView : public QListView {

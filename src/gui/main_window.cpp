@@ -126,10 +126,8 @@ MainWindow::MainWindow(Prompts& prompts, QString listPath, const WindowOptions& 
     resize(minimumSize());
     centred_ = restoreWindowGeometry();
 
-    // Start-up, in its order: the pages and their titles, the device list, the choosers' folder, then the dialogs.
-    // The discovery socket opens with the first discovery and stays open.
-    buildSettingPages();
-    ShowFileTitle();
+    // Start-up, in its order: the device list, the choosers' folder, then the dialogs. The setting pages are made
+    // when Setup mode first shows, and the discovery socket opens with the first discovery and stays open.
     loadDeviceListAtStart();
     fileFolder_ = options_.fileFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                                 : options_.fileFolder;
@@ -156,8 +154,8 @@ MainWindow::~MainWindow()
     qApp->removeEventFilter(this);
     closing_ = true;
     // Taking the window down hides it and moves the focus while its document and slots are already gone.
-    for (int page = 0; page < kPageCount; ++page)
-        settingPage(page)->stopWatchingFocus();
+    for (SettingsPage* page : pages_)
+        page->stopWatchingFocus();
     // Before the gate and the history it polls into go.
     delete historyWindow_;
     historyWindow_ = nullptr;
@@ -534,6 +532,7 @@ void MainWindow::ShowControlMode()
 
 void MainWindow::ShowSetupMode()
 {
+    ensureSettingPages();
     SetupButton_->setEnabled(true);
     showMode(Mode::Setup);
 }

@@ -133,10 +133,11 @@ public:
     // Where the Open and Save choosers start: the user's documents folder.
     const QString& fileDialogFolder() const { return fileFolder_; }
     // The setting pages (pagecontrol1) and how a page joins them: its tab caption and its title label, which
-    // ShowFileTitle keeps up to date. The window adds the thirteen pages of makeSettingPages at start.
-    PageControl* settingPages() const { return pagecontrol1_; }
+    // ShowFileTitle keeps up to date. The thirteen pages of makeSettingPages are made when first needed (Setup
+    // mode, or these accessors), not at start.
+    PageControl* settingPages();
     int addSettingPage(QWidget* page, const QString& caption, QLabel* title);
-    SettingsPage* settingPage(int page) const;
+    SettingsPage* settingPage(int page);
     UploadDialog* uploadDialog() const { return uploadDialog_; }
     DownloadDialog* downloadDialog() const { return downloadDialog_; }
     // The credentials typed at Login without "Save User Name and Password": kept for this run only, never written.
@@ -199,7 +200,10 @@ private:
     void ClearList2Click();
     void Discover1Click();
     // Setup mode (setup_commands.cpp): downloads, uploads, the reboot request, files, File > New, the pages.
-    void buildSettingPages();
+    // Makes the thirteen pages once; later calls do nothing.
+    void ensureSettingPages();
+    // A page once the pages are made, else null (never makes them).
+    SettingsPage* madePage(int page) const;
     void connectSetupDialogs();
     void downloadCommand();
     void uploadCommand();

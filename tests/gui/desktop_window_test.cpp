@@ -3,6 +3,7 @@
 // shows a hint in place of an empty list, and answers the usual keys.
 #include "gui/dialogs/upload_dialog.h"
 #include "gui/history_window.h"
+#include "gui/pages/settings_page.h"
 #include "gui/support/window_fixture.h"
 #include "gui/widgets/page_control.h"
 #include "gui/window_style.h"
@@ -231,6 +232,24 @@ TEST_F(DesktopWindowTest, AWindowRememberedOnAScreenThatIsGoneStartsOnThisOne)
     EXPECT_TRUE(screen.contains(window->frameGeometry().topLeft()))
         << window->frameGeometry().x() << "," << window->frameGeometry().y();
     EXPECT_EQ(window->size(), smallest());
+}
+
+TEST_F(DesktopWindowTest, TheSettingPagesAreMadeWhenSetupModeFirstShows)
+{
+    openWindow();
+    EXPECT_EQ(widget<PageControl>("pagecontrol1")->count(), 0);
+    EXPECT_TRUE(window->findChildren<SettingsPage*>().isEmpty());
+    // File > New shows Setup mode: the thirteen pages are there, titled, the Device page loaded.
+    action("NewItem2")->trigger();
+    ASSERT_EQ(widget<PageControl>("pagecontrol1")->count(), kPageCount);
+    EXPECT_EQ(window->findChildren<SettingsPage*>().size(), kPageCount);
+    EXPECT_EQ(widget<QLabel>("DeviceTitle")->text(), QStringLiteral("File: "));
+    EXPECT_EQ(field("DeviceName")->text(), fieldText(window->document().working().device.deviceName));
+    // Made once: a second New keeps them.
+    QWidget* device = window->settingPage(kDevicePage);
+    action("NewItem0")->trigger();
+    EXPECT_EQ(window->settingPage(kDevicePage), device);
+    EXPECT_EQ(window->findChildren<SettingsPage*>().size(), kPageCount);
 }
 
 TEST_F(DesktopWindowTest, AnUnreadableSettingsFileIsAFirstStart)
