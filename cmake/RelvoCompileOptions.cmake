@@ -53,8 +53,16 @@ function(relvo_layer name)
     relvo_autogen_follows_sources(${name} "${sources}")
 endfunction()
 
+include(GoogleTest)
+
+# The resource lock of every test that binds fixed loopback addresses or ports: such tests never run side by side.
+set(RELVO_LOOPBACK_LOCK relvo_loopback)
+
 # relvo_test(NAME [WIDGETS] [RECURSE] LINKS...): one GoogleTest program made of the sources in the folder (and in
 # its subfolders with RECURSE). Its main runs a QCoreApplication, or a QApplication with WIDGETS.
+# Every case is a ctest entry of its own, NAME.Suite.Case, so a skipped case shows in ctest's summary; each runs in a
+# process of its own. Cases bind fixed loopback addresses and ports, so none runs beside another (even under
+# ctest -j): they share one resource lock with every other test that does.
 function(relvo_test name)
     cmake_parse_arguments(ARG "WIDGETS;RECURSE" "" "LINKS" ${ARGN})
     relvo_sources(sources ${ARG_RECURSE})
@@ -70,6 +78,7 @@ function(relvo_test name)
     relvo_autogen_follows_sources(${name} "${sources}")
     target_link_libraries(${name} PRIVATE relvo_options ${support} ${ARG_LINKS})
     target_compile_definitions(${name} PRIVATE RELVO_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300
+                                    RESOURCE_LOCK ${RELVO_LOOPBACK_LOCK})
 endfunction()

@@ -11,6 +11,7 @@ struct CliIo {
     QTextStream& err;
     bool errIsTerminal = false; // progress is drawn as a bar only on a terminal
     QString listFile;           // device list file for commands that use it (empty: the window's default)
+    int discoveryLimitMs = 0;   // how long a discovery listens in all (0: the usual limit); tests shorten it
 };
 
 // Exit statuses of every command.

@@ -131,6 +131,8 @@ int cmdDiscover(const QStringList& arguments, CliIo& io)
         return kExitUsage;
 
     DiscoveryOptions options;
+    if (io.discoveryLimitMs > 0)
+        options.limitMs = io.discoveryLimitMs;
     if (target) {
         const QHostAddress address(*target);
         if (address.isNull() || address.protocol() != QAbstractSocket::IPv4Protocol)

@@ -7,6 +7,20 @@
 
 namespace relvo {
 
+bool answersSender(const DiscoveryResponderOptions& options, const QHostAddress& sender)
+{
+    bool isIPv4 = false;
+    const QHostAddress v4(sender.toIPv4Address(&isIPv4)); // a mapped ::ffff:a.b.c.d sender too
+    if (!isIPv4)
+        return false;
+    if (v4.isInSubnet(QHostAddress(QHostAddress::LocalHost), 8))
+        return true;
+    for (const auto& [network, prefix] : options.answerAlso)
+        if (v4.isInSubnet(network, prefix))
+            return true;
+    return false;
+}
+
 DiscoveryResponder::DiscoveryResponder(std::function<DiscoveryIdentity()> identity,
                                        const DiscoveryResponderOptions& options, QObject* parent)
     : QObject(parent), identity_(std::move(identity)), options_(options)
@@ -53,6 +67,10 @@ void DiscoveryResponder::readHellos()
         ++hellos_;
         const QHostAddress from = datagram.senderAddress();
         const quint16 port = static_cast<quint16>(datagram.senderPort());
+        if (!answersSender(options_, from)) {
+            ++refused_;
+            continue;
+        }
         emit helloHeard(from, port);
         if (options_.answerCount <= 0)
             continue;

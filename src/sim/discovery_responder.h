@@ -1,12 +1,16 @@
 #pragma once
 // DiscoveryResponder: the discovery side of a simulated unit. It listens on UDP 19191 of every address, shared
-// with the other units of the machine, and answers each hello with the unit's name, address text and key.
+// with the other units of the machine, and answers each hello with the unit's name, address text and key. It
+// answers only senders on this machine's loopback network (and networks it is told of, as the lab's), so a
+// simulated unit never speaks to a real network.
 
 #include "protocol/discovery.h"
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -28,7 +32,12 @@ struct DiscoveryResponderOptions {
     int answerDelayMs = 0;    // wait this long before answering a hello
     int answerCount = 1;      // answers per hello (0: hears the hello and stays silent)
     int answerIntervalMs = 0; // between the answers of one hello
+    // Networks whose hellos are answered besides loopback (127.0.0.0/8), as QHostAddress::parseSubnet gives them.
+    QList<QPair<QHostAddress, int>> answerAlso;
 };
+
+// True when a hello from sender is answered: a loopback sender, or one in a network of answerAlso.
+bool answersSender(const DiscoveryResponderOptions& options, const QHostAddress& sender);
 
 class DiscoveryResponder : public QObject {
     Q_OBJECT
@@ -47,6 +56,8 @@ public:
 
     int hellosHeard() const { return hellos_; }
     int answersSent() const { return answers_; }
+    // Hellos from senders that answersSender() refuses: heard, never answered.
+    int hellosRefused() const { return refused_; }
 
 signals:
     void helloHeard(const QHostAddress& from, quint16 port);
@@ -61,6 +72,7 @@ private:
     QString error_;
     int hellos_ = 0;
     int answers_ = 0;
+    int refused_ = 0;
 };
 
 } // namespace relvo

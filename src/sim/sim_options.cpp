@@ -79,6 +79,7 @@ SimCommandLine parseSimArguments(const QStringList& args)
     line.units.back().address = defaultAddress(0);
     line.units.back().discoveryPort = kDiscoveryPort;
     int discoveryPort = kDiscoveryPort;
+    QList<QPair<QHostAddress, int>> discoveryFrom;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& option = args[i];
         SimUnitOptions& unit = line.units.back();
@@ -118,6 +119,12 @@ SimCommandLine parseSimArguments(const QStringList& args)
             unit.discoveryPort = 0;
         } else if (option == QLatin1String("--discovery-port")) {
             discoveryPort = number(option, value(), 0, 65535);
+        } else if (option == QLatin1String("--discovery-from")) {
+            const QString text = value();
+            const QPair<QHostAddress, int> network = QHostAddress::parseSubnet(text);
+            if (network.first.protocol() != QAbstractSocket::IPv4Protocol || !text.contains(QLatin1Char('/')))
+                refuse(QStringLiteral("--discovery-from wants an IPv4 network A.B.C.D/N, not \"%1\"").arg(text));
+            discoveryFrom.append(network);
         } else if (option == QLatin1String("--user")) {
             unit.users.push_back(parseUser(value()));
         } else if (option == QLatin1String("--delay-ms")) {
@@ -157,9 +164,11 @@ SimCommandLine parseSimArguments(const QStringList& args)
             refuse(QStringLiteral("unknown option \"%1\"; see relvo-sim --help").arg(option));
         }
     }
-    for (SimUnitOptions& unit : line.units)
+    for (SimUnitOptions& unit : line.units) {
         if (unit.discoveryPort != 0)
             unit.discoveryPort = static_cast<std::uint16_t>(discoveryPort);
+        unit.discoveryFrom = discoveryFrom;
+    }
     return line;
 }
 
@@ -169,11 +178,12 @@ QString simUsage()
         "Usage: relvo-sim [UNIT OPTIONS] [--unit UNIT OPTIONS]... [--verbose]\n"
         "\n"
         "Simulated Relvo units for development and tests. Each unit listens on TCP port 13131 of its own\n"
-        "address, answers discovery on UDP port 19191, keeps its own configuration (factory defaults of its\n"
-        "model, user \"admin\" with password \"kelpo\"), answers \"G\", \"S\" and \"C\" requests and prints each\n"
-        "request with --verbose. Options before the first --unit describe the first unit; each --unit starts the\n"
-        "next one. Runs until interrupted. Outlets switched On with a delay report \"Pend On\" until it has\n"
-        "passed; a Cycle reports \"Pend Cycle\" for the delay, then \"Cycle\" (off) for the cycle time, then \"On\".\n"
+        "address, answers discovery from loopback senders on UDP port 19191, keeps its own configuration (factory\n"
+        "defaults of its model, user \"admin\" with password \"kelpo\"), answers \"G\", \"S\" and \"C\" requests\n"
+        "and prints each request with --verbose. Options before the first --unit describe the first unit; each\n"
+        "--unit starts the next one. Runs until interrupted. Outlets switched On with a delay report \"Pend On\"\n"
+        "until it has passed; a Cycle reports \"Pend Cycle\" for the delay, then \"Cycle\" (off) for the cycle\n"
+        "time, then \"On\".\n"
         "\n"
         "Unit:\n"
         "  --address A          IPv4 address to listen on (default 127.0.0.2, then 127.0.0.3, ...)\n"
@@ -210,6 +220,9 @@ QString simUsage()
         "Other:\n"
         "  --discovery-port N   UDP port every unit answers discovery on, shared by all (default 19191;\n"
         "                       0: no unit answers)\n"
+        "  --discovery-from NET also answer discovery from senders in the IPv4 network NET (A.B.C.D/N, as a\n"
+        "                       network namespace's); repeatable. Only senders on this machine's loopback\n"
+        "                       network (127.0.0.0/8) are answered otherwise\n"
         "  --verbose, -v        print every request: unit, command, selector, index, user, payload length\n"
         "  --help, -h           print this help\n"
         "\n"

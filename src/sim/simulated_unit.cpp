@@ -247,6 +247,7 @@ bool SimulatedUnit::start()
         };
         DiscoveryResponderOptions discovery;
         discovery.port = options_.discoveryPort;
+        discovery.answerAlso = options_.discoveryFrom;
         discovery_ = std::make_unique<DiscoveryResponder>(identity, discovery);
         if (!discovery_->start()) {
             error_ = discovery_->errorText();

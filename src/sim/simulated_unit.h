@@ -13,7 +13,9 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include <array>
@@ -47,6 +49,8 @@ struct SimUnitOptions {
     // UDP port on which the unit answers discovery (shared with the other units); 0: it does not. Off unless
     // asked for, so units that tests start for other reasons never answer another test's discovery.
     std::uint16_t discoveryPort = 0;
+    // Networks whose discovery hellos the unit answers besides loopback senders (relvo-sim --discovery-from).
+    QList<QPair<QHostAddress, int>> discoveryFrom;
     // Outlets and meters; whether there is one meter or two follows the model, and outlets whose configured
     // initial state is On start on too.
     UnitControlOptions control{};

@@ -6,8 +6,10 @@
 #include "protocol/discovery.h"
 #include "sim/discovery_responder.h"
 #include "storage/device_list.h"
+#include "support/bounded_wait.h"
 #include "support/temp_dir.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,9 +56,8 @@ protected:
     void makeList(const std::vector<TDeviceEntry>& entries) { test::makeList(listFile(), entries); }
     std::vector<TDeviceEntry> listOnDisk() const { return test::listOnDisk(listFile()); }
 
-    void addResponder(const char* name, const char* address, std::uint8_t seed)
+    void addResponder(const char* name, const char* address, std::uint8_t seed, DiscoveryResponderOptions options = {})
     {
-        DiscoveryResponderOptions options;
         options.port = kCliDiscoveryPort;
         DiscoveryIdentity id{name, address, key(seed)};
         responders.push_back(std::make_unique<DiscoveryResponder>([id] { return id; }, options));
@@ -168,17 +169,26 @@ TEST_F(ListCommandsTest, MalformedLinesAreUsageErrors)
         {{QStringLiteral("list"), QStringLiteral("--list=")}, "list", "the device list file name is empty"},
         {{QStringLiteral("list"), QStringLiteral("--verbose")}, "list", "unknown option \"--verbose\""},
         {{QStringLiteral("list"), QStringLiteral("extra")}, "list", "unexpected argument \"extra\""},
-        {{QStringLiteral("discover"), QStringLiteral("--port"), QStringLiteral("0")},
+        // Each discover line names a loopback target and port besides its fault, so that a parsing fault never
+        // sends a hello to the real broadcast address.
+        {{QStringLiteral("discover"), QStringLiteral("--target"), kLoopbackBroadcast, QStringLiteral("--port"),
+          QStringLiteral("0")},
          "discover",
          "--port wants a number from 1 to 65535, not \"0\""},
-        {{QStringLiteral("discover"), QStringLiteral("--port"), QStringLiteral("65536")},
+        {{QStringLiteral("discover"), QStringLiteral("--target"), kLoopbackBroadcast, QStringLiteral("--port"),
+          QStringLiteral("65536")},
          "discover",
-         "--port wants a number from 1 to 65535"},
-        {{QStringLiteral("discover"), QStringLiteral("--target"), QStringLiteral("unit.example")},
+         "--port wants a number from 1 to 65535, not \"65536\""},
+        {{QStringLiteral("discover"), QStringLiteral("--port"), kPortText, QStringLiteral("--target"),
+          QStringLiteral("unit.example")},
          "discover",
          "--target wants an IPv4 address, not \"unit.example\""},
-        {{QStringLiteral("discover"), QStringLiteral("--target")}, "discover", "--target needs a value"},
+        {{QStringLiteral("discover"), QStringLiteral("--target=") + kLoopbackBroadcast, QStringLiteral("--port"),
+          kPortText, QStringLiteral("--target")},
+         "discover",
+         "--target needs a value"},
     };
+    addResponder("Listener", "127.0.5.100", 100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
         const CommandRun r = run(c.args, listFile());
@@ -186,6 +196,8 @@ TEST_F(ListCommandsTest, MalformedLinesAreUsageErrors)
         EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(listFile()));
+    test::runEventsFor(100);
+    EXPECT_EQ(responders[0]->hellosHeard(), 0) << "a refused line sends nothing";
 }
 
 TEST_F(ListCommandsTest, DiscoverMergesAndReportsNewAndUpdatedUnits)
@@ -223,6 +235,33 @@ TEST_F(ListCommandsTest, DiscoverMergesAndReportsNewAndUpdatedUnits)
         EXPECT_EQ(u.toObject()[QStringLiteral("result")].toString(), QStringLiteral("updated"));
     EXPECT_EQ(doc[QStringLiteral("ignoredDatagrams")].toInt(), 0);
     EXPECT_EQ(listOnDisk().size(), 2u);
+}
+
+TEST_F(ListCommandsTest, UnitsThatKeepAnsweringDoNotKeepDiscoverRunning)
+{
+    // A unit answers every 200 ms for a minute, well inside the quiet time each time: only the overall limit ends
+    // the discovery (two seconds here, thirty normally).
+    DiscoveryResponderOptions chatty;
+    chatty.answerCount = 300;
+    chatty.answerIntervalMs = 200;
+    addResponder("Chatty", "127.0.5.103", 3, chatty);
+    test::CapturedIo captured;
+    captured.io.listFile = listFile();
+    captured.io.discoveryLimitMs = 2000;
+    QElapsedTimer clock;
+    clock.start();
+    const int status = cli::runRelvoctl(discoverArgs(), captured.io);
+    const qint64 took = clock.elapsed();
+    captured.outStream.flush();
+    EXPECT_EQ(status, kExitOk) << captured.errText().toStdString();
+    EXPECT_GE(took, 2000) << "it listened until the limit";
+    EXPECT_LT(took, 20000) << "the limit, not the unit, ended it";
+    EXPECT_EQ(captured.errText(),
+              QStringLiteral("relvoctl: note: discover: units were still answering after 2 s; stopped listening\n"));
+    EXPECT_TRUE(captured.out.startsWith(QStringLiteral("Found 1 unit(s): 1 new, 0 updated, in %1\n").arg(listFile())))
+        << captured.out.toStdString();
+    EXPECT_GE(responders[0]->answersSent(), 5);
+    EXPECT_EQ(listOnDisk().size(), 1u);
 }
 
 TEST_F(ListCommandsTest, DiscoverWithNoAnswerSucceedsAndLeavesTheListAlone)

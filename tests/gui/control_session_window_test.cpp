@@ -352,8 +352,8 @@ TEST_F(ControlWindowTest, LoginAndControlNeverSwitchToControlModeWhenTheUnitCann
 
 TEST_F(ControlWindowTest, TheRebootButtonFollowsTheMarkOfTheEntryTheConnectPanelWasFilledFrom)
 {
-    writeList({{QStringLiteral("Needs reboot"), QStringLiteral("10.0.0.1"), 1, {}, {}, false, true},
-               {QStringLiteral("Fine"), QStringLiteral("10.0.0.2"), 2}});
+    writeList({{QStringLiteral("Needs reboot"), unansweredAddress(11), 1, {}, {}, false, true},
+               {QStringLiteral("Fine"), unansweredAddress(12), 2}});
     openWindow();
     activate();
     EXPECT_FALSE(button("rbButton")->isEnabled());

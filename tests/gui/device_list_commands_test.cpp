@@ -201,9 +201,9 @@ TEST_F(ListCommandsTest, AnEntryAddedByAddressTakesTheUnitsNameWhenItAnswersInst
 
 TEST_F(ListCommandsTest, EditShowsTheSelectedEntryAndSaveWritesItInPlace)
 {
-    writeList({{QStringLiteral("First"), QStringLiteral("10.0.0.1"), 1, QStringLiteral("first")},
-               {QStringLiteral("Second"), QStringLiteral("10.0.0.2"), 2, QStringLiteral("ops"), QStringLiteral("x"),
-                false, true}});
+    writeList(
+        {{QStringLiteral("First"), unansweredAddress(1), 1, QStringLiteral("first")},
+         {QStringLiteral("Second"), unansweredAddress(2), 2, QStringLiteral("ops"), QStringLiteral("x"), false, true}});
     openWindow();
     activate();
     clickRow(QStringLiteral("First")); // fills the Connect panel; without a password it asks nobody
@@ -219,10 +219,10 @@ TEST_F(ListCommandsTest, EditShowsTheSelectedEntryAndSaveWritesItInPlace)
             auto& d = static_cast<EditDialog&>(dialog);
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Edit"));
             // The entry the command acts on, not the one the Connect panel was filled from.
-            EXPECT_EQ(d.IPAddress()->Text(), QStringLiteral("10.0.0.2"));
+            EXPECT_EQ(d.IPAddress()->Text(), unansweredAddress(2));
             EXPECT_EQ(d.uName()->text(), QStringLiteral("ops"));
             EXPECT_EQ(d.Password()->text(), QStringLiteral("x"));
-            d.IPAddress()->setText(QStringLiteral("10.0.0.22"));
+            d.IPAddress()->setText(unansweredAddress(22));
             type(d.uName(), QStringLiteral("operator"));
             type(d.Password(), QStringLiteral("secret"));
             QTest::mouseClick(save ? d.SaveBTN() : d.CancelBTH(), Qt::LeftButton);
@@ -233,13 +233,13 @@ TEST_F(ListCommandsTest, EditShowsTheSelectedEntryAndSaveWritesItInPlace)
     const TzBXArray after = fileEntries();
     ASSERT_EQ(after.size(), 2u);
     EXPECT_TRUE(sameEntry(after[0], before[0]));
-    EXPECT_EQ(fieldText(after[1].addressText), QStringLiteral("10.0.0.22"));
+    EXPECT_EQ(fieldText(after[1].addressText), unansweredAddress(22));
     EXPECT_EQ(fieldText(after[1].loginName), QStringLiteral("operator"));
     EXPECT_EQ(fieldText(after[1].loginPassword), QStringLiteral("secret"));
     EXPECT_EQ(unitKeyOf(after[1]), testKey(2));
     EXPECT_EQ(after[1].rebootMark, 1);
     // The Connect panel now names the edited entry.
-    EXPECT_EQ(field("ipDisplay")->text(), QStringLiteral("10.0.0.22"));
+    EXPECT_EQ(field("ipDisplay")->text(), unansweredAddress(22));
     EXPECT_EQ(field("controlUSER")->text(), QStringLiteral("operator"));
     EXPECT_TRUE(button("rbButton")->isEnabled()) << "its reboot mark is set";
     EXPECT_TRUE(errors().isEmpty());
@@ -247,16 +247,16 @@ TEST_F(ListCommandsTest, EditShowsTheSelectedEntryAndSaveWritesItInPlace)
 
 TEST_F(ListCommandsTest, DeleteAsksFirstAndRemovesOnlyOnYes)
 {
-    writeList({{QStringLiteral("Keep"), QStringLiteral("10.0.0.1"), 1},
-               {QStringLiteral("Drop"), QStringLiteral("10.0.0.2"), 2},
-               {QStringLiteral("Last"), QStringLiteral("10.0.0.3"), 3}});
+    writeList({{QStringLiteral("Keep"), unansweredAddress(1), 1},
+               {QStringLiteral("Drop"), unansweredAddress(2), 2},
+               {QStringLiteral("Last"), unansweredAddress(3), 3}});
     openWindow();
     activate();
     QTest::mouseClick(button("Button6"), Qt::LeftButton);
     EXPECT_TRUE(prompts.calls().empty()) << "no row selected: nothing happens";
 
     clickRow(QStringLiteral("Drop"));
-    ASSERT_EQ(field("ipDisplay")->text(), QStringLiteral("10.0.0.2"));
+    ASSERT_EQ(field("ipDisplay")->text(), unansweredAddress(2));
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "Yes" : "No");
         prompts.clearLog();
@@ -291,7 +291,7 @@ TEST_F(ListCommandsTest, ClearListAsksFirstAndEmptiesTheListOnlyOnYes)
 {
     startUnit(42);
     writeList({withAdmin({QStringLiteral("Rack"), windowTestAddress(42), 42}),
-               {QStringLiteral("Other"), QStringLiteral("10.0.0.2"), 2}});
+               {QStringLiteral("Other"), unansweredAddress(2), 2}});
     openWindow();
     activate();
     clickRow(QStringLiteral("Rack"));
@@ -326,7 +326,7 @@ TEST_F(ListCommandsTest, DiscoveryMergesTheAnswersIntoTheListAndRebuildsTheView)
     SimUnitOptions fresh = named(QStringLiteral("Fresh"));
     fresh.discoveryPort = kWindowDiscoveryPort;
     startUnit(44, fresh);
-    writeList({{QStringLiteral("Old name"), QStringLiteral("10.9.9.9"), 43, QStringLiteral("ops"), QStringLiteral("pw"),
+    writeList({{QStringLiteral("Old name"), unansweredAddress(9), 43, QStringLiteral("ops"), QStringLiteral("pw"),
                 false, true}});
     openWindow();
     activate();
@@ -357,7 +357,7 @@ TEST_F(ListCommandsTest, DiscoveryMergesTheAnswersIntoTheListAndRebuildsTheView)
 
 TEST_F(ListCommandsTest, ClosingTheWindowDuringADiscoveryEndsItWithoutAWord)
 {
-    writeList({{QStringLiteral("Kept"), QStringLiteral("10.0.0.1"), 1}});
+    writeList({{QStringLiteral("Kept"), unansweredAddress(1), 1}});
     openWindow();
     action("Discover1")->trigger();
     ASSERT_TRUE(window->gate().isBusy());

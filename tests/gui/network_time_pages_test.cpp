@@ -553,7 +553,9 @@ TEST_F(TimedEventsTest, AddingAnEventGivesItTheDefaultsAndTodaysDate)
     openPage(kTimedEventsPage);
     EXPECT_EQ(items(select()), (QStringList{QStringLiteral("--"), QStringLiteral("Add Event")}));
     EXPECT_EQ(select()->currentIndex(), -1);
+    const QDate dayBefore = QDate::currentDate();
     choose(select(), QStringLiteral("Add Event"));
+    const QDate dayAfter = QDate::currentDate(); // another day when midnight passed meanwhile
     const TTimedEvent& e = working().events[0];
     EXPECT_EQ(fieldText(e.name), QStringLiteral("NewEvent1"));
     EXPECT_EQ(page()->currentEvent(), 0);
@@ -564,9 +566,9 @@ TEST_F(TimedEventsTest, AddingAnEventGivesItTheDefaultsAndTodaysDate)
     EXPECT_EQ(e.action, 3);
     EXPECT_EQ(e.applyTo, 0);
     EXPECT_EQ(e.repeat, 0);
-    const QDate today = QDate::currentDate();
-    EXPECT_EQ(widget<QDateEdit>("timedEventDate")->date(), today);
-    EXPECT_EQ(QDate(eventFullYear(e.year), e.month, e.day), today);
+    const QDate shown = widget<QDateEdit>("timedEventDate")->date();
+    EXPECT_TRUE(shown == dayBefore || shown == dayAfter) << shown.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(QDate(eventFullYear(e.year), e.month, e.day), shown);
     EXPECT_EQ(widget<QTimeEdit>("timedEventTime")->displayFormat(), QStringLiteral("HH:mm"));
     EXPECT_EQ(items(select()), (QStringList{QStringLiteral("NewEvent1"), QStringLiteral("--"),
                                             QStringLiteral("Add Event"), QStringLiteral("Delete Event")}));

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -224,16 +225,31 @@ TEST(RecordingPrompts, ScriptLeftUnusedFailsTheTest)
 }
 
 // Calls act on the next modal box or dialog once it shows; the real QtPrompts below wait on them. A dialog that
-// act leaves open fails the test and is closed, so the test cannot hang.
-void whenModalShows(std::function<void(QWidget*)> act)
+// act leaves open fails the test and is closed, and so does a wait with no dialog found within the bound (any
+// dialog that shows nevertheless is closed then), so the test cannot hang.
+void whenModalShows(std::function<void(QWidget*)> act, int boundMs = 10000)
 {
     auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    const auto done = [timer, clock] {
         timer->stop();
         timer->deleteLater();
+        delete clock;
+    };
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, act, boundMs, done] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            if (clock->elapsed() < boundMs)
+                return;
+            ADD_FAILURE() << "no modal dialog showed within " << boundMs << " ms";
+            done();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                    dialog->done(QDialog::Rejected);
+            return;
+        }
+        done();
         act(modal);
         if (modal->isVisible()) {
             ADD_FAILURE() << "the dialog stayed open";
@@ -277,7 +293,9 @@ TEST(QtPrompts, ShowsMessageBoxesWithTheirIconButtonsAndTitle)
             title = box->windowTitle();
             text = box->text();
             format = box->textFormat();
-            box->button(c.press)->click();
+            QAbstractButton* press = box->button(c.press);
+            ASSERT_NE(press, nullptr) << "the box has no such button: another box than this case's";
+            press->click();
         });
         bool answer = false;
         const QString shown = "<b>10.0.0.7</b> answered";

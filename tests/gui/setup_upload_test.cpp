@@ -103,6 +103,25 @@ TEST_F(SetupUploadTest, WithNoBoxTickedARunLogsInAndCompletes)
     EXPECT_EQ(prompts.count(PromptKind::BusyOff), 1);
 }
 
+TEST_F(SetupUploadTest, AUsersUploadLeavesTheUsersPageUnmarkedAndTheBaselineEqualToTheWorkingRecord)
+{
+    SimulatedUnit& unit = listedUnit();
+    const ConfigDocument& doc = window->document();
+    ASSERT_EQ(doc.working().version.userCount, 1) << "users 0 and 1 (the first free slot) are sent";
+    ASSERT_EQ(doc.working().users[1].index, 0) << "a slot byte the upload sets";
+    upload({kUsersPage + 1});
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
+    EXPECT_EQ(prompts.texts(PromptKind::Information), QStringList{QStringLiteral("Upload Complete")});
+    EXPECT_EQ(setSelectors(unit), (std::vector<int>{kVersionSection, kUsersSection, kUsersSection}));
+
+    EXPECT_EQ(doc.working().users[1].index, 1);
+    EXPECT_EQ(std::memcmp(&doc.working(), &doc.baseline(), sizeof(TConfigRecord)), 0);
+    // Opening the dialog again asks every page afresh: none is marked, and only the box ticked by hand is ticked.
+    button("uploadBtn")->click();
+    EXPECT_EQ(markedCaptions(), QStringList{});
+    EXPECT_EQ(tickedBoxes(), std::vector<int>{kUsersPage + 1});
+}
+
 TEST_F(SetupUploadTest, ARefreshThatFallsDueDuringAnUploadWaitsForItsEnd)
 {
     SimulatedUnit& unit = listedUnit();

@@ -4,10 +4,13 @@
 # each unit must then answer a logged-in request at the address it announced.
 #
 # Usage: lab_test.sh BUILD_DIR      (runs scripts/lab, which runs this script again inside the lab)
-# Exits 77 (skipped) when network namespaces cannot be made here: not root, no `ip`, no namespaces.
+# Exits 77 (skipped) when network namespaces cannot be made here: not root, no `ip`, no namespaces; on a CI
+# machine (CI=true) that is a failure instead.
 set -euo pipefail
 
 readonly UNITS=3
+# The discovery port of the two units the sender check starts in the app namespace.
+readonly LOCAL_PORT=19198
 
 fail() {
     echo "lab test: FAILED: $*" >&2
@@ -67,7 +70,37 @@ inside() {
             echo "lab test: relvoctl download $address answered as $name (relvoctl status is not there yet)"
         fi
     done
+    check_senders
     echo "lab test: passed"
+}
+
+# A simulated unit answers discovery only from loopback senders and from the networks it is told of. Two units in
+# the app namespace hear the broadcast that leaves it, sent from the namespace's lab address: the unit told of the
+# lab's network answers, the other stays silent.
+check_senders() {
+    local network=${RELVO_LAB_APP_ADDRESS%.*}.0/24 json tries ready
+    local plain_log=$RELVO_LAB_DIR/loopback-only.log told_log=$RELVO_LAB_DIR/told.log
+    relvo-sim --address 127.0.0.2 --name "Loopback only" --key 1ab0000000f1 --discovery-port $LOCAL_PORT \
+        >"$plain_log" 2>&1 &
+    local plain_pid=$!
+    relvo-sim --address 127.0.0.3 --name "Told of the lab" --key 1ab0000000f2 --discovery-port $LOCAL_PORT \
+        --discovery-from "$network" >"$told_log" 2>&1 &
+    local told_pid=$!
+    for ((tries = 0; tries < 100; tries++)); do
+        ready=$(cat "$plain_log" "$told_log" | grep -c "listening" || true)
+        [ "$ready" -ge 2 ] && break
+        sleep 0.1
+    done
+    json=$(relvoctl discover --port $LOCAL_PORT --list "$RELVO_LAB_DIR/senders.zbxData" --json) || json="exit $?"
+    kill "$plain_pid" "$told_pid" 2>/dev/null || true
+    wait "$plain_pid" "$told_pid" 2>/dev/null || true
+    [ "$ready" -ge 2 ] || fail "the sender check's units did not start: $(cat "$plain_log" "$told_log")"
+    grep -qF '"name": "Told of the lab"' <<<"$json" ||
+        fail "the unit told of $network did not answer its hello: $json"
+    if grep -qF '"name": "Loopback only"' <<<"$json"; then
+        fail "a unit answered a hello from $RELVO_LAB_APP_ADDRESS, which is no loopback sender: $json"
+    fi
+    echo "lab test: a hello from $RELVO_LAB_APP_ADDRESS is answered only by the unit told of $network"
 }
 
 if [ "${1:-}" = "--inside" ]; then
@@ -77,14 +110,14 @@ fi
 
 [ $# -eq 1 ] || { echo "usage: lab_test.sh BUILD_DIR" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/skip_rule.sh"
 if [ "$(id -u)" -ne 0 ]; then
-    echo "skipped: not root (the lab needs network namespaces)"
-    exit 77
+    skip_test "lab test" "not root (the lab needs network namespaces)"
 fi
 status=0
 "$here/../../scripts/lab" "$1" --units $UNITS -- bash "$here/lab_test.sh" --inside ||
     status=$?
 if [ $status -eq 77 ]; then
-    echo "skipped: no network namespaces here (see the message above)"
+    skip_test "lab test" "no network namespaces here (see the message above)"
 fi
 exit $status

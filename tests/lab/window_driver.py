@@ -16,10 +16,22 @@ import time
 SKIP = 77
 LIST_WAIT_S = 20
 WINDOW_WAIT_S = 20
+# The bound of each wait for the X server, the accessibility bus, the window's focus or a menu.
+STEP_WAIT_S = 10
 
 
 def log(text):
     print("window_driver: " + text, file=sys.stderr, flush=True)
+
+
+def wait_until(condition, timeout_s):
+    """Asks condition every 50 ms until it holds or timeout_s pass; its last answer."""
+    deadline = time.monotonic() + timeout_s
+    while True:
+        answer = condition()
+        if answer or time.monotonic() >= deadline:
+            return answer
+        time.sleep(0.05)
 
 
 def main():
@@ -51,13 +63,29 @@ def main():
         procs.append(p)
         return p
 
+    def succeeds(cmd):
+        return subprocess.run(cmd, env=env, capture_output=True).returncode == 0
+
+    def shown_windows():
+        """The program's windows that are mapped: the main window, and a menu while one is open."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid)], env=env,
+                               capture_output=True, text=True)
+        return len(found.stdout.split())
+
+    def press(key, then, what):
+        """Presses key in the window and waits, bounded, until then() holds."""
+        subprocess.run(["xdotool", "key", "--window", window, key], env=env, stderr=subprocess.DEVNULL)
+        if not wait_until(then, STEP_WAIT_S):
+            log("after %s, %s did not happen within %d s" % (key, what, STEP_WAIT_S))
+            return False
+        return True
+
     try:
         spawn(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if subprocess.run(["xdotool", "getmouselocation"], env=env, capture_output=True).returncode == 0:
-                break
-            time.sleep(0.1)
+        if not wait_until(lambda: succeeds(["xdotool", "getmouselocation"]), STEP_WAIT_S):
+            log("the X server did not start")
+            return 1
         out = subprocess.run(["dbus-launch", "--sh-syntax"], env=env, capture_output=True, text=True).stdout
         bus_pid = 0
         for line in out.splitlines():
@@ -69,7 +97,11 @@ def main():
                 elif key == "DBUS_SESSION_BUS_PID":
                     bus_pid = int(value)
         spawn([launcher, "--launch-immediately"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1)
+        # The window registers with the accessibility bus as it starts: the bus must answer first.
+        if not wait_until(lambda: succeeds(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                                            "/org/a11y/bus", "org.a11y.Bus.GetAddress"]), STEP_WAIT_S):
+            log("the accessibility bus did not start")
+            return 1
         app = spawn(["relvo-setup"])
         found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "Relvo Setup"], env=env,
                                capture_output=True, text=True, timeout=WINDOW_WAIT_S)
@@ -77,12 +109,18 @@ def main():
         if window is None:
             log("the window did not show")
             return 1
+        # Activation needs a window manager, which the private X server lacks; the focus is given directly too.
         subprocess.run(["xdotool", "windowactivate", "--sync", window], env=env, capture_output=True)
-        time.sleep(0.5)
-        # File > Discover, as a user types it.
-        for key in ("alt+f", "d"):
-            subprocess.run(["xdotool", "key", "--window", window, key], env=env)
-            time.sleep(0.3)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, capture_output=True)
+        if not wait_until(lambda: subprocess.run(["xdotool", "getwindowfocus", "-f"], env=env, capture_output=True,
+                                                 text=True).stdout.strip() == window, STEP_WAIT_S):
+            log("the window did not take the focus")
+            return 1
+        base = shown_windows()
+        # File > Discover, as a user types it: the File menu opens, then its Discover item closes it.
+        if not press("alt+f", lambda: shown_windows() > base, "the File menu opening") or \
+                not press("d", lambda: shown_windows() == base, "the File menu closing"):
+            return 1
 
         os.environ.update(DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=env["DBUS_SESSION_BUS_ADDRESS"])
         import pyatspi
@@ -100,10 +138,10 @@ def main():
         log("the device list shows every lab unit: %s" % ", ".join(names))
 
         # File > Exit ends the program normally, so the list file is closed as it always is.
-        for key in ("alt+f", "x"):
-            # The window may be gone before the last key's event is answered: that is the point.
-            subprocess.run(["xdotool", "key", "--window", window, key], env=env, stderr=subprocess.DEVNULL)
-            time.sleep(0.3)
+        if not press("alt+f", lambda: shown_windows() > base, "the File menu opening"):
+            return 1
+        # The window may be gone before the key's event is answered: that is the point.
+        subprocess.run(["xdotool", "key", "--window", window, "x"], env=env, stderr=subprocess.DEVNULL)
         try:
             app.wait(10)
         except subprocess.TimeoutExpired:

@@ -5,7 +5,8 @@
 # new units.
 #
 # Usage: window_lab_test.sh BUILD_DIR      (runs scripts/lab, which runs this script again inside the lab)
-# Exits 77 (skipped) when network namespaces cannot be made here or a tool the driver needs is missing.
+# Exits 77 (skipped) when network namespaces cannot be made here or a tool the driver needs is missing; on a CI
+# machine (CI=true) that is a failure instead.
 set -euo pipefail
 
 readonly UNITS=3
@@ -35,4 +36,7 @@ if [ "${1:-}" = "--inside" ]; then
 fi
 build_dir=${1:?usage: window_lab_test.sh BUILD_DIR}
 [ -x "$build_dir/src/app/relvo-setup" ] || fail "$build_dir/src/app/relvo-setup is missing: build it first"
-exec bash "$here/../../scripts/lab" "$build_dir" --units $UNITS -- bash "$here/window_lab_test.sh" --inside
+source "$here/../support/skip_rule.sh"
+status=0
+bash "$here/../../scripts/lab" "$build_dir" --units $UNITS -- bash "$here/window_lab_test.sh" --inside || status=$?
+end_test "window lab test" $status

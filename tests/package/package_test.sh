@@ -6,8 +6,8 @@
 # Usage: package_test.sh SOURCE_DIR PACKAGE_BUILD_DIR EXPECT_DESKTOP
 #   PACKAGE_BUILD_DIR is kept between runs, so later runs build only what changed; EXPECT_DESKTOP is 1 when the
 #   tree has the desktop program relvo-setup (then its entry, icon, metainfo and man page must be there too).
-# Exits 77 (skipped) when not root or not on a system with dpkg and apt-get. On such a system a missing tool is a
-# failure: scripts/install-deps installs every one.
+# Exits 77 (skipped) when not root or not on a system with dpkg and apt-get (on a CI machine, CI=true, that is a
+# failure instead). On such a system a missing tool is a failure: scripts/install-deps installs every one.
 set -euo pipefail
 
 readonly PACKAGE=relvo-setup
@@ -28,13 +28,12 @@ build_dir=$2
 expect_desktop=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
+source "$here/../support/skip_rule.sh"
 if [ "$(id -u)" -ne 0 ]; then
-    echo "skipped: not root (the test installs the package into this machine)"
-    exit 77
+    skip_test "package test" "not root (the test installs the package into this machine)"
 fi
 if ! command -v dpkg >/dev/null || ! command -v apt-get >/dev/null; then
-    echo "skipped: no dpkg and apt-get here (not a Debian system)"
-    exit 77
+    skip_test "package test" "no dpkg and apt-get here (not a Debian system)"
 fi
 for tool in cpack dpkg-buildflags dpkg-shlibdeps file help2man rsvg-convert lintian desktop-file-validate \
     appstreamcli man; do

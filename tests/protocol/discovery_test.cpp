@@ -6,6 +6,7 @@
 #include "sim/sim_options.h"
 #include "sim/simulated_unit.h"
 #include "storage/device_list.h"
+#include "support/bounded_wait.h"
 #include "support/temp_dir.h"
 
 #include <QElapsedTimer>
@@ -18,8 +19,10 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace relvo {
@@ -258,28 +261,61 @@ TEST_F(DiscoveryTest, AnswersLessThanTheQuietTimeApartKeepItRunning)
     ASSERT_EQ(result.units.size(), 1u);
     EXPECT_EQ(result.units[0].unitName, QStringLiteral("Second answer"));
     EXPECT_TRUE(result.units[0].added); // new to the list, though its second answer found it there
+    EXPECT_FALSE(result.cutShort) << "the quiet time, not the overall limit, ended it";
+}
+
+TEST_F(DiscoveryTest, UnitsThatKeepAnsweringAreCutShortAtTheOverallLimit)
+{
+    // Answers every 100 ms for ten seconds, each well inside the quiet time: only the overall limit ends the run.
+    DiscoveryResponderOptions options;
+    options.answerCount = 100;
+    options.answerIntervalMs = 100;
+    DiscoveryResponder& chatty = addResponder("Chatty", "127.0.5.36", 36, options);
+    DiscoveryOptions o = loopback(300);
+    o.limitMs = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    const DiscoveryResult result = engine->run(o);
+    const qint64 took = clock.elapsed();
+    ASSERT_TRUE(result.ok) << result.errorText.toStdString();
+    EXPECT_TRUE(result.cutShort);
+    EXPECT_GE(took, 1000) << "it listened until the limit";
+    EXPECT_LT(took, 5000) << "the limit, not the unit, ended it";
+    EXPECT_GE(chatty.answersSent(), 5);
+    ASSERT_EQ(result.units.size(), 1u) << "every answer of the unit is one unit";
+    EXPECT_EQ(store->count(), 1);
+    EXPECT_FALSE(engine->isRunning());
 }
 
 TEST_F(DiscoveryTest, AnAnswerAfterTheQuietTimeIsNotTaken)
 {
+    // The unit answers the first hello late, as "Late"; by the second hello it has been renamed and has another
+    // key, so an answer of the first run that the second took would show as a unit of its own.
+    DiscoveryIdentity identity{"Late", "127.0.5.31", key(31)};
     DiscoveryResponderOptions options;
+    options.port = kTestPort;
     options.answerDelayMs = 900;
-    addResponder("Late", "127.0.5.31", 31, options);
+    DiscoveryResponder unit([&identity] { return identity; }, options);
+    ASSERT_TRUE(unit.start()) << unit.errorText().toStdString();
     const DiscoveryResult result = engine->run(loopback(200));
     ASSERT_TRUE(result.ok) << result.errorText.toStdString();
     EXPECT_TRUE(result.units.empty());
     EXPECT_EQ(store->count(), 0);
 
     // Its answer arrives while nobody listens; the next discovery drops it before sending its own hello, then
-    // takes the fresh answer once.
-    QEventLoop wait;
-    QTimer::singleShot(1000, &wait, &QEventLoop::quit);
-    wait.exec();
-    responders[0]->options().answerDelayMs = 0;
+    // takes the fresh answer only.
+    ASSERT_TRUE(test::waitUntil([&] { return unit.answersSent() == 1; })) << "the late answer was sent";
+    identity = {"Fresh", "127.0.5.32", key(32)};
+    unit.options().answerDelayMs = 0;
     const DiscoveryResult next = engine->run(loopback(200));
     ASSERT_TRUE(next.ok) << next.errorText.toStdString();
-    EXPECT_EQ(next.units.size(), 1u);
-    EXPECT_EQ(store->count(), 1);
+    ASSERT_EQ(next.units.size(), 1u);
+    EXPECT_EQ(next.units[0].unitKey, key(32));
+    EXPECT_EQ(next.units[0].unitName, QStringLiteral("Fresh"));
+    EXPECT_EQ(next.ignoredDatagrams, 0);
+    ASSERT_EQ(store->count(), 1);
+    EXPECT_EQ(store->findByKey(key(31)), -1) << "the late answer was not merged";
+    EXPECT_EQ(unit.answersSent(), 2);
 }
 
 // Answers the hello with fixed bytes, as a broken or foreign program on the port might.
@@ -396,6 +432,40 @@ TEST_F(DiscoveryTest, AListThatCannotBeWrittenEndsDiscoveryWithAMessage)
     EXPECT_TRUE(result.units.empty());
 }
 
+TEST_F(DiscoveryTest, ASocketErrorWhileListeningEndsTheRunAndKeepsWhatWasFound)
+{
+    // No failure of the discovery socket can be provoked on loopback, so the socket's own error signal stands in
+    // for one, raised once a unit has answered. A refused datagram (an ICMP "port unreachable") is no failure.
+    addResponder("First", "127.0.5.26", 26);
+    std::optional<QAbstractSocket::SocketError> raise;
+    QObject::connect(engine.get(), &DiscoveryEngine::unitAnswered, engine.get(), [&] {
+        auto* socket = engine->findChild<QUdpSocket*>();
+        ASSERT_NE(socket, nullptr);
+        if (raise)
+            emit socket->errorOccurred(*std::exchange(raise, std::nullopt));
+    });
+
+    raise = QAbstractSocket::ConnectionRefusedError;
+    const DiscoveryResult refused = engine->run(loopback(300));
+    EXPECT_TRUE(refused.ok) << refused.errorText.toStdString();
+    EXPECT_EQ(refused.units.size(), 1u);
+    EXPECT_FALSE(raise) << "the error was raised";
+
+    raise = QAbstractSocket::NetworkError;
+    const DiscoveryResult failed = engine->run(loopback(300));
+    EXPECT_FALSE(failed.ok);
+    EXPECT_TRUE(failed.errorText.startsWith(QStringLiteral("the discovery socket failed: ")))
+        << failed.errorText.toStdString();
+    ASSERT_EQ(failed.units.size(), 1u) << "the unit found before the failure stays found";
+    EXPECT_EQ(failed.units[0].unitKey, key(26));
+    EXPECT_EQ(store->count(), 1);
+    EXPECT_FALSE(engine->isRunning());
+
+    const DiscoveryResult again = engine->run(loopback(300));
+    EXPECT_TRUE(again.ok) << again.errorText.toStdString();
+    EXPECT_EQ(again.units.size(), 1u);
+}
+
 TEST_F(DiscoveryTest, ASecondRunWhileOneRunsIsRefused)
 {
     DiscoveryResponderOptions options;
@@ -471,6 +541,50 @@ TEST_F(DiscoveryTest, SimulatedUnitsOnTheirOwnAddressesAreAllFound)
     EXPECT_EQ(store->count(), 3);
 }
 
+TEST_F(DiscoveryTest, ASimulatedUnitTakesTheNetworksItIsToldToAnswer)
+{
+    SimUnitOptions options;
+    options.address = QStringLiteral("127.0.5.121");
+    options.key = key(121);
+    options.discoveryPort = kTestPort;
+    options.discoveryFrom = {QHostAddress::parseSubnet(QStringLiteral("10.213.0.0/24"))};
+    SimulatedUnit unit(options);
+    ASSERT_TRUE(unit.start()) << unit.errorText().toStdString();
+    ASSERT_NE(unit.discoveryResponder(), nullptr);
+    EXPECT_EQ(unit.discoveryResponder()->options().answerAlso, options.discoveryFrom);
+    const DiscoveryResult result = engine->run(loopback());
+    ASSERT_TRUE(result.ok) << result.errorText.toStdString();
+    ASSERT_EQ(result.units.size(), 1u) << "loopback senders are answered all the same";
+    EXPECT_EQ(result.units[0].unitKey, key(121));
+    EXPECT_EQ(unit.discoveryResponder()->hellosRefused(), 0);
+}
+
+TEST(DiscoverySenders, OnlyLoopbackSendersAndTheNetworksNamedAreAnswered)
+{
+    DiscoveryResponderOptions options;
+    const struct {
+        const char* sender;
+        bool answered;
+    } plain[] = {
+        {"127.0.0.1", true},        {"127.0.5.1", true},     {"127.255.255.254", true}, {"::ffff:127.0.0.1", true},
+        {"10.213.0.1", false},      {"192.168.0.20", false}, {"128.0.0.1", false},      {"126.255.255.255", false},
+        {"0.0.0.0", false},         {"::1", false},          {"fe80::1", false},        {"255.255.255.255", false},
+        {"::ffff:10.0.0.1", false},
+    };
+    for (const auto& c : plain)
+        EXPECT_EQ(answersSender(options, QHostAddress(QString::fromLatin1(c.sender))), c.answered) << c.sender;
+
+    options.answerAlso.append(QHostAddress::parseSubnet(QStringLiteral("10.213.0.0/24")));
+    const struct {
+        const char* sender;
+        bool answered;
+    } withLab[] = {
+        {"10.213.0.1", true}, {"10.213.0.254", true}, {"10.213.1.1", false}, {"127.0.0.1", true}, {"10.0.0.1", false},
+    };
+    for (const auto& c : withLab)
+        EXPECT_EQ(answersSender(options, QHostAddress(QString::fromLatin1(c.sender))), c.answered) << c.sender;
+}
+
 TEST(SimDiscoverySwitches, EveryUnitAnswersOnTheSharedPortUnlessToldNot)
 {
     const auto parse = [](const char* line) {
@@ -490,6 +604,18 @@ TEST(SimDiscoverySwitches, EveryUnitAnswersOnTheSharedPortUnlessToldNot)
     EXPECT_EQ(parse("--unit --discovery-port 0").units[0].discoveryPort, 0);
     EXPECT_THROW(parse("--discovery-port 65536"), SimUsageError);
     EXPECT_THROW(parse("--discovery-port"), SimUsageError);
+
+    // Loopback senders only, unless networks are named: those hold for every unit.
+    EXPECT_TRUE(plain.units[0].discoveryFrom.isEmpty());
+    const SimCommandLine lab = parse("--discovery-from 10.213.0.0/24 --unit --discovery-from 192.0.2.0/28");
+    ASSERT_EQ(lab.units.size(), 2u);
+    const QList<QPair<QHostAddress, int>> both{QHostAddress::parseSubnet(QStringLiteral("10.213.0.0/24")),
+                                               QHostAddress::parseSubnet(QStringLiteral("192.0.2.0/28"))};
+    EXPECT_EQ(lab.units[0].discoveryFrom, both);
+    EXPECT_EQ(lab.units[1].discoveryFrom, both);
+    for (const char* bad : {"--discovery-from", "--discovery-from 10.213.0.0", "--discovery-from fe80::/64",
+                            "--discovery-from lab", "--discovery-from 10.213.0.0/33"})
+        EXPECT_THROW(parse(bad), SimUsageError) << bad;
 }
 
 } // namespace

@@ -112,7 +112,8 @@ TEST_F(EnginesTest, AnAddressWithoutAUnitEndsWithItsNameAndOneFinished)
         auto e = c.make();
         ASSERT_TRUE(e->start(targetAt(QStringLiteral("127.0.1.37"))));
         EXPECT_TRUE(e->endMessages.isEmpty()) << c.name << ": never from inside the start";
-        test::runEventsFor(300);
+        EXPECT_TRUE(test::waitUntil([&] { return !e->endMessages.isEmpty(); })) << c.name;
+        test::runEventsFor(20); // a second finished would follow the first at once
         EXPECT_EQ(e->endMessages, QStringList{QStringLiteral("Could not connect to 127.0.1.37")}) << c.name;
         EXPECT_FALSE(e->isRunning()) << c.name;
     }

@@ -1,13 +1,20 @@
 #pragma once
-// Waiting forms of UnitLink's asynchronous calls, for tests that look at one step at a time.
+// Waiting forms of UnitLink's asynchronous calls, for tests that look at one step at a time. Each wait is bounded:
+// a signal that never comes fails the case and returns a failure, so the program goes on with the next case.
 
 #include "protocol/unit_link.h"
+#include "support/bounded_wait.h"
 
 #include <QEventLoop>
+
+#include <gtest/gtest.h>
 
 #include <optional>
 
 namespace relvo::test {
+
+// Longer than any connect or reply limit a test gives a link.
+inline constexpr int kLinkWaitMs = 20000;
 
 inline bool openAndWait(UnitLink& link, const QString& host, std::uint16_t port = kUnitPort)
 {
@@ -18,10 +25,12 @@ inline bool openAndWait(UnitLink& link, const QString& host, std::uint16_t port 
         loop.quit();
     });
     link.open(host, port);
-    if (!ok)
-        loop.exec();
+    if (!ok && !execBounded(loop, kLinkWaitMs)) {
+        ADD_FAILURE() << "opened() did not come within " << kLinkWaitMs << " ms for " << host.toStdString();
+        link.close();
+    }
     QObject::disconnect(c);
-    return *ok;
+    return ok.value_or(false);
 }
 
 inline LinkReply exchangeAndWait(UnitLink& link, const TRequestBlock& block, std::size_t plainLength,
@@ -34,10 +43,12 @@ inline LinkReply exchangeAndWait(UnitLink& link, const TRequestBlock& block, std
         loop.quit();
     });
     link.exchange(block, plainLength, wait);
-    if (!reply)
-        loop.exec();
+    if (!reply && !execBounded(loop, kLinkWaitMs)) {
+        ADD_FAILURE() << "replied() did not come within " << kLinkWaitMs << " ms";
+        link.close();
+    }
     QObject::disconnect(c);
-    return *reply;
+    return reply.value_or(LinkReply{});
 }
 
 } // namespace relvo::test

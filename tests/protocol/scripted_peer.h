@@ -4,9 +4,9 @@
 
 #include "protocol/protocol_constants.h"
 #include "storage/block_cipher.h"
+#include "support/bounded_wait.h"
 
 #include <QByteArray>
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QList>
 #include <QPointer>
@@ -72,13 +72,5 @@ public:
     QList<QByteArray> received; // per connection, in order of arrival
     QList<QPointer<QTcpSocket>> connections;
 };
-
-// Runs the event loop for ms milliseconds, so a peer's timers and sockets do their work.
-inline void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 } // namespace relvo::test

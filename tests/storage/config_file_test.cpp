@@ -5,6 +5,7 @@
 #include "storage/config_file_builder.h"
 #include "storage/storage_error.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -185,19 +186,21 @@ TEST_F(ConfigFileTest, ASaveThatFailsHalfwayKeepsThePreviousFileWhole)
 
 TEST_F(ConfigFileTest, SavingIntoAFolderWithoutWritePermissionKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
-    const QString folder = path("locked");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    const QString file = folder + QStringLiteral("/a.zbxcfg");
-    TConfigRecord rec = newConfiguration(2, kClock);
-    WriteConfigFile(file, rec);
-    const QByteArray previous = readAll(file);
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0500), 0);
-    TConfigRecord other = patternRecord(1);
-    EXPECT_THROW(WriteConfigFile(file, other), StorageError);
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
-    EXPECT_EQ(readAll(file), previous);
+    test::runUnprivileged(dir.path(), [this] {
+        const QString folder = path("locked");
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString file = folder + QStringLiteral("/a.zbxcfg");
+        TConfigRecord rec = newConfiguration(2, kClock);
+        WriteConfigFile(file, rec);
+        const QByteArray previous = readAll(file);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0500), 0);
+        TConfigRecord other = patternRecord(1);
+        EXPECT_THROW(WriteConfigFile(file, other), StorageError);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        EXPECT_EQ(readAll(file), previous);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("a.zbxcfg")})
+            << "no temporary file is left";
+    });
 }
 
 // ---- the 3850-byte version 1.60 file ------------------------------------------------------------------------
@@ -475,12 +478,12 @@ TEST_F(ConfigFileTest, MissingFilesFoldersAndPipesAreRefused)
 
 TEST_F(ConfigFileTest, UnreadableFilesAreRefused)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
-    const QString file = path("secret.zbxcfg");
-    writeAll(file, encipheredFile(plainOf(patternRecord())));
-    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0200), 0);
-    EXPECT_THROW(readConfigFile(file), StorageError);
+    test::runUnprivileged(dir.path(), [this] {
+        const QString file = path("secret.zbxcfg");
+        writeAll(file, encipheredFile(plainOf(patternRecord())));
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0200), 0);
+        EXPECT_THROW(readConfigFile(file), StorageError);
+    });
 }
 
 // ---- the shared block coding ---------------------------------------------------------------------------------

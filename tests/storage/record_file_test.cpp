@@ -3,6 +3,7 @@
 #include "storage/block_cipher.h"
 #include "storage/storage_error.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -303,12 +304,32 @@ TEST_F(RecordFileTest, AnExistingFileThatCannotBeOpenedIsReportedNeverEmptied)
     const QByteArray before = readAll(listPath());
     ImmutableFile guard(listPath());
     if (!guard.ok())
-        GTEST_SKIP() << "this file system cannot mark a file immutable";
+        GTEST_SKIP() << "marking a file immutable needs root and a file system that can (the read-only case below "
+                        "runs anywhere)";
     RecordFile f;
     EXPECT_FALSE(f.OpenRecordFile(listPath()));
     EXPECT_TRUE(f.openError().startsWith(listPath() + QStringLiteral(": "))) << f.openError().toStdString();
     EXPECT_GT(f.openError().size(), listPath().size() + 2);
     EXPECT_EQ(readAll(listPath()), before);
+}
+
+TEST_F(RecordFileTest, AnExistingFileWithoutWritePermissionIsReportedNeverEmptied)
+{
+    test::runUnprivileged(dir.path(), [this] {
+        {
+            RecordFile f;
+            fill(f, 2);
+        }
+        const QByteArray before = readAll(listPath());
+        ASSERT_EQ(::chmod(QFile::encodeName(listPath()).constData(), 0400), 0);
+        RecordFile f;
+        EXPECT_FALSE(f.OpenRecordFile(listPath()));
+        EXPECT_FALSE(f.isOpen());
+        EXPECT_TRUE(f.openError().startsWith(listPath() + QStringLiteral(": "))) << f.openError().toStdString();
+        EXPECT_GT(f.openError().size(), listPath().size() + 2);
+        EXPECT_EQ(readAll(listPath()), before);
+        EXPECT_EQ(modeOf(listPath()), 0400u) << "left as it was";
+    });
 }
 
 // Lowers the file size limit of the process so that growing a file fails as on a full disk.

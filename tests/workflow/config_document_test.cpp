@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace relvo {
 namespace {
 
@@ -50,6 +52,29 @@ TEST(ConfigDocument, TheBaudRateCountsOnlyWhenItDiffers)
     doc.takeAsBaseline();
     EXPECT_FALSE(doc.baudRateChanged());
     EXPECT_FALSE(doc.pageDiffers(0));
+}
+
+TEST(ConfigDocument, UsersSentTakeTheirSlotInBothRecordsAndMarkNothing)
+{
+    ConfigDocument doc;
+    TConfigRecord rec = newConfiguration(3, {2025, 1, 2, 3, 4});
+    for (TUserRecord& u : rec.users)
+        u.index = 0xEE; // as a file may hold them
+    doc.adopt(rec, {});
+    setText(doc.working().device.deviceName, "Edited"); // an edit elsewhere stays an edit
+    doc.noteUsersSent(3);
+    for (int i = 0; i < kUserSlots; ++i) {
+        const int expected = i < 3 ? i : 0xEE;
+        EXPECT_EQ(doc.working().users[i].index, expected) << i;
+        EXPECT_EQ(doc.baseline().users[i].index, expected) << i;
+    }
+    EXPECT_FALSE(doc.pageDiffers(pageOfSection(kUsersSection)));
+    EXPECT_TRUE(doc.pageDiffers(0));
+
+    // An upload that sent no user changes nothing.
+    const TConfigRecord working = doc.working();
+    doc.noteUsersSent(0);
+    EXPECT_EQ(std::memcmp(&working, &doc.working(), sizeof working), 0);
 }
 
 TEST(ConfigDocument, TheShownNameDropsEveryFolder)

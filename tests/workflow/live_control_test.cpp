@@ -5,6 +5,7 @@
 #include "model/text_field.h"
 #include "protocol/scripted_peer.h"
 #include "protocol/sim_fixture.h"
+#include "support/bounded_wait.h"
 #include "workflow/live_control.h"
 
 #include <QElapsedTimer>
@@ -154,15 +155,25 @@ TEST_F(LiveControlTest, PollingFollowsAnOutletFromPendOnToOn)
 {
     startUnit("127.0.3.18");
     auto session = makeSession();
-    QElapsedTimer since;
-    since.start();
     const LiveResult on = session->run(target(), {ControlOperation::On, {0x02, 1, 5}});
     ASSERT_TRUE(on.applied());
     EXPECT_EQ(on.control.status.outlets[1].state, kOutletPendOn);
     ASSERT_TRUE(on.pollAgain);
     EXPECT_EQ(on.refreshIntervalMs, 1000);
-    waitMoreThan(since, on.refreshIntervalMs);
-    const LiveResult later = session->run(target(), {}, kFromPanel);
+    // The unit's one-second delay runs from the moment the request reached it: the panel's polls follow the
+    // outlet until it has settled, each poll that still finds it pending asking for the next (bounded).
+    LiveResult later;
+    QElapsedTimer since;
+    since.start();
+    do {
+        test::runEventsFor(50);
+        later = session->run(target(), {}, kFromPanel);
+        ASSERT_TRUE(later.applied()) << later.control.message.toStdString();
+        if (later.control.status.outlets[1].state != kOutletPendOn)
+            break;
+        EXPECT_TRUE(later.pollAgain) << "still pending: the polling goes on";
+        EXPECT_EQ(session->panel().outlets[1].caption, QStringLiteral("Pend On"));
+    } while (since.elapsed() < test::kBoundedWaitMs);
     EXPECT_EQ(later.control.status.outlets[1].state, kOutletOn);
     EXPECT_FALSE(later.pollAgain) << "settled: the polling stops";
     EXPECT_EQ(session->panel().outlets[1].caption, QStringLiteral("On"));

@@ -8,19 +8,16 @@
 #include "workflow/history_poller.h"
 #include "workflow/meter_history.h"
 #include "storage/storage_error.h"
+#include "support/bounded_wait.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
 
 namespace relvo {
@@ -28,30 +25,8 @@ namespace {
 
 using test::fullReply;
 
-constexpr int kWaitMs = 10000;
-
-// Runs the event loop until condition holds or ms pass; true when it holds.
-bool waitFor(const std::function<bool()>& condition, int ms = kWaitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-// Lets the event loop run for ms.
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using test::runEventsFor;
+using test::waitUntil;
 
 QDateTime at(int second)
 {
@@ -327,7 +302,7 @@ TEST_F(HistoryPollerTest, PollsAddSamplesUntilStopped)
     auto poller = makePoller(100);
     poller->start();
     EXPECT_TRUE(poller->isPolling());
-    ASSERT_TRUE(waitFor([&] { return history.size() >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return history.size() >= 3; }));
     EXPECT_EQ(history.host(), unit->address());
     EXPECT_TRUE(history.samples().back().singleMeter());
     EXPECT_EQ(history.samples().back().outlets[4], kNoOutletState);
@@ -339,7 +314,7 @@ TEST_F(HistoryPollerTest, PollsAddSamplesUntilStopped)
     EXPECT_FALSE(gate.isBusy());
     const auto requests = unit->logOf('C').size();
     const auto samples = history.size();
-    runFor(500);
+    runEventsFor(500);
     EXPECT_EQ(unit->logOf('C').size(), requests);
     EXPECT_EQ(history.size(), samples);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
@@ -351,14 +326,14 @@ TEST_F(HistoryPollerTest, APollDueWhileTheGateIsTakenIsSkippedNotQueued)
     auto poller = makePoller(50);
     ASSERT_TRUE(gate.tryEnter(QStringLiteral("Download")));
     poller->start();
-    ASSERT_TRUE(waitFor([&] { return poller->skipped() >= 4; }));
+    ASSERT_TRUE(waitUntil([&] { return poller->skipped() >= 4; }));
     EXPECT_EQ(poller->sent(), 0);
     EXPECT_TRUE(unit->logOf('C').empty());
     EXPECT_EQ(skippedFor.first(), QStringLiteral("Download"));
 
     // Freed: one poll at the next tick, not one for each skipped.
     gate.leave();
-    ASSERT_TRUE(waitFor([&] { return history.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return history.size() == 1; }));
     poller->stop();
     EXPECT_EQ(poller->sent(), 1);
     EXPECT_EQ(unit->logOf('C').size(), 1u);
@@ -371,7 +346,7 @@ TEST_F(HistoryPollerTest, AUnitSlowerThanTheIntervalIsNeverAskedTwiceAtOnce)
     startUnit("127.0.15.42", options);
     auto poller = makePoller(40);
     poller->start();
-    ASSERT_TRUE(waitFor([&] { return history.size() >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return history.size() >= 3; }));
     poller->stop();
     EXPECT_GT(poller->skipped(), 0);
     EXPECT_EQ(skippedFor.first(), QString::fromLatin1(kHistoryActivity));
@@ -388,10 +363,10 @@ TEST_F(HistoryPollerTest, AFailedPollIsReportedAndPollingGoesOn)
     auto poller = makePoller(100);
     unit->stop();
     poller->start();
-    ASSERT_TRUE(waitFor([&] { return failures.size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return failures.size() >= 2; }));
     EXPECT_TRUE(history.empty());
     ASSERT_TRUE(unit->start());
-    ASSERT_TRUE(waitFor([&] { return history.size() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return history.size() >= 1; }));
     poller->stop();
     EXPECT_FALSE(gate.isBusy());
 }

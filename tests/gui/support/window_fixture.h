@@ -39,6 +39,12 @@ inline constexpr std::uint16_t kWindowDiscoveryPort = 19195;
 inline constexpr char kLoopbackBroadcast[] = "127.255.255.255";
 // Nothing listens here: connections are refused at once.
 inline constexpr char kNobodyAddress[] = "127.0.12.250";
+// 127.0.12.(200 + n), n below 30: addresses of list entries at which no unit listens. Whatever the window might
+// send there stays on this machine and is refused at once.
+inline QString unansweredAddress(int n)
+{
+    return QStringLiteral("127.0.12.%1").arg(200 + n);
+}
 // The bound of every wait in these tests; conditions normally hold within a fraction of it.
 inline constexpr int kWaitMs = 15000;
 
