@@ -129,7 +129,7 @@ protected:
 
 TEST_F(DesktopWindowTest, TheWindowStartsAtItsSmallestSizeAndTheListTakesTheExtraHeight)
 {
-    writeList({{QStringLiteral("Rack"), QStringLiteral("10.0.0.1"), 1}});
+    writeList({{QStringLiteral("Rack"), QStringLiteral("127.0.12.250"), 1}});
     openWindow();
     EXPECT_EQ(window->minimumSize(), smallest());
     EXPECT_EQ(window->size(), smallest());
@@ -300,7 +300,7 @@ TEST_F(DesktopWindowTest, AnEmptyListShowsHowToFillItUntilAUnitIsListed)
 
 TEST_F(DesktopWindowTest, AFilledListShowsNoHint)
 {
-    writeList({{QStringLiteral("Rack"), QStringLiteral("10.0.0.1"), 1}});
+    writeList({{QStringLiteral("Rack"), QStringLiteral("127.0.12.250"), 1}});
     openWindow();
     EXPECT_FALSE(hint()->isVisible());
     EXPECT_TRUE(list()->accessibleDescription().isEmpty());
@@ -393,8 +393,8 @@ TEST_F(DesktopWindowTest, F5DiscoversOutsideControlModeAndQueriesTheUnitInContro
 
 TEST_F(DesktopWindowTest, DeleteOnAListEntryAsksAndDeletesIt)
 {
-    writeList({{QStringLiteral("Keep"), QStringLiteral("10.0.0.1"), 1},
-               {QStringLiteral("Gone"), QStringLiteral("10.0.0.2"), 2}});
+    writeList({{QStringLiteral("Keep"), QStringLiteral("127.0.12.250"), 1},
+               {QStringLiteral("Gone"), QStringLiteral("127.0.12.251"), 2}});
     openWindow();
     activate();
     clickRow(QStringLiteral("Gone"));
