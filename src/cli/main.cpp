@@ -1,10 +1,35 @@
 // relvoctl: configuration files and Relvo units from the command line.
 #include "cli/commands.h"
+#include "cli/credentials.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// ">> file" on a file that holds data already.
+bool appendsToData(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+}
+
+// The password prompt goes to the terminal itself, so it shows even when stderr is redirected.
+std::optional<QString> askOnTerminal(const QString& prompt)
+{
+    const int tty = ::open("/dev/tty", O_WRONLY | O_CLOEXEC);
+    const std::optional<QString> line =
+        relvo::cli::readHiddenLine(STDIN_FILENO, tty >= 0 ? tty : STDERR_FILENO, prompt);
+    if (tty >= 0)
+        ::close(tty);
+    return line;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -13,6 +38,9 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     relvo::cli::CliIo io{out, err, ::isatty(STDERR_FILENO) == 1, {}};
+    io.outAppendsToData = appendsToData(STDOUT_FILENO);
+    if (::isatty(STDIN_FILENO) == 1)
+        io.askPassword = askOnTerminal;
     const int status = relvo::cli::runRelvoctl(app.arguments().mid(1), io);
     out.flush();
     err.flush();

@@ -96,7 +96,8 @@ TEST_F(DiffCommandTest, ExitStatusesFollowDiff)
     } cases[] = {
         {{a, a}, 0, {}, {}},
         {{a, copy}, 0, {}, {}},
-        {{a, b}, 1, QStringLiteral("users[1].role: 0 -> 2\nautoPing[3].frequency: 0 -> 30\n"), {}},
+        // The words get shows; a value outside its list as it is stored.
+        {{a, b}, 1, QStringLiteral("users[1].role: \"User\" -> 2\nautoPing[3].frequency: 0 -> 30\n"), {}},
         {{a, missing},
          2,
          {},

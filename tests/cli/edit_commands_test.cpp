@@ -127,12 +127,20 @@ protected:
 
     QStringList filesInDir() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
 
-    // Every user, group (and any other element a page adds) in use, through set --add until it refuses.
+    // Every user, group (and any other element a page adds) in use, through set --add until it refuses. A user
+    // gets a password with it: set writes nothing that check would refuse.
     void fillEverySlot(const QString& file)
     {
         for (const ElementEdit& e : elementEdits()) {
             int added = 0;
-            while (run({"set", file, "--add", latin1(e.section)}).status == kExitOk)
+            const QString section = latin1(e.section);
+            const auto add = [&] {
+                QStringList args{"set", file, "--add", section};
+                if (section == u"users")
+                    args << QStringLiteral("users[+].password=fill%1").arg(added);
+                return run(args);
+            };
+            while (add().status == kExitOk)
                 ASSERT_LT(++added, 100) << e.section;
         }
     }
@@ -168,7 +176,7 @@ TEST_F(EditCommandsTest, WhenTheLastOfSeveralValuesIsRefusedNothingIsWritten)
         {{"device.deviceName=Rack 7", "device.cycleTime=12", "outlets[1].initialState=On", "device.mainAHighAlarm=25"},
          QStringLiteral("relvoctl: set: device.mainAHighAlarm: High Alarm must be between 0.0 and 20.0\n")},
         {{"device.cycleTime=12", "device.cycleTime=100"},
-         QStringLiteral("relvoctl: set: device.cycleTime: device.cycleTime takes at most 2 characters\n")},
+         QStringLiteral("relvoctl: set: device.cycleTime: Cycle Time must be beteen 1 and 99\n")},
         {{"device.deviceName=Rack 7", "--add", "users", "users[1].name=admin"},
          QStringLiteral(
              "relvoctl: set: users[1].name: User admin already exists Please enter a different user name\n")},
@@ -335,7 +343,7 @@ TEST_F(EditCommandsTest, AnAddBeyondTheSlotsIsRefusedWithThePagesMessage)
     EXPECT_EQ(r.err, QStringLiteral("relvoctl: set: --add groups: Too many groups\n"));
     EXPECT_EQ(snapshot(file), before);
     for (int i = 0; i < kUserSlots - 1; ++i)
-        adds << QStringLiteral("--add") << QStringLiteral("users");
+        adds << QStringLiteral("--add") << QStringLiteral("users") << QStringLiteral("users[+].password=pw%1").arg(i);
     adds.remove(2, 2); // eight groups, fifteen users more: all fit
     ASSERT_EQ(run(adds).status, kExitOk);
     EXPECT_EQ(run({"set", file, "--add", "users"}).err, QStringLiteral("relvoctl: set: --add users: Too many users\n"));
@@ -451,20 +459,20 @@ TEST_F(EditCommandsTest, CheckReportsOneBadValuePerPageAndNothingOnACleanFile)
         const char* message;
         void (*bring)(TConfigRecord&);
     } brought[] = {
-        {"ip.gateway", "Leading zero not allowed. IPAddressString[10.0.0.01]",
+        {"ip.gateway", "10.0.0.01 is not an IP address (no leading zeros)",
          [](TConfigRecord& r) { setText(r.ip.gateway, "10.0.0.01"); }},
-        {"snmp.managers[1].address", "Must include exactly 3 dots! [1.2.3]",
+        {"snmp.managers[1].address", "1.2.3 is not an IP address (four numbers separated by dots)",
          [](TConfigRecord& r) { setText(r.snmp.managers[1].address, "1.2.3"); }},
-        {"email.serverAddress", "Must include exactly 3 dots! [mail]",
+        {"email.serverAddress", "mail is not an IP address (digits and dots only)",
          [](TConfigRecord& r) { setText(r.email.serverAddress, "mail"); }},
-        {"syslog.syslogServer", "Triplets must be of range 0..255  IPAddressString[10.0.0.256]",
+        {"syslog.syslogServer", "10.0.0.256 is not an IP address (each of the four numbers 0-255)",
          [](TConfigRecord& r) { setText(r.syslog.syslogServer, "10.0.0.256"); }},
         {"events[0].day", "Invalid argument to date encode",
          [](TConfigRecord& r) {
              r.events[0].day = 31;
              r.events[0].month = 2;
          }},
-        {"autoPing[4].address", "IP Address contains illegal symbols. IPAddressString[1.2.3.a]",
+        {"autoPing[4].address", "1.2.3.a is not an IP address (digits and dots only)",
          [](TConfigRecord& r) { setText(r.autoPing[4].address, "1.2.3.a"); }},
     };
     TConfigRecord rec = newConfiguration(kTwoInletsModem, kClock);

@@ -130,10 +130,9 @@ TEST_F(FleetCommandsTest, BackupSavesTheGoodUnitsAndNamesTheOthers)
     EXPECT_EQ(readAll(inFolder(QStringLiteral("Refuser-127.0.10.3.zbxcfg"))), earlierRefuser);
     EXPECT_EQ(readAll(inFolder(QStringLiteral("Partial-127.0.10.6.zbxcfg"))), earlierPartial);
 
-    // One line per unit as it ends, each naming the unit's address, the failures in the system's words.
+    // One line per failed unit as it ends, each naming the unit's address, the failures in the system's words; the
+    // units saved are named on a terminal or with --verbose (BackupNamesTheSavedUnitsOnlyWhenAskedOrOnATerminal).
     const QStringList expectedLines = {
-        QStringLiteral("relvoctl: backup: 127.0.10.1: saved \"Closet-127.0.10.1.zbxcfg\""),
-        QStringLiteral("relvoctl: backup: 127.0.10.2: saved \"Pantry-127.0.10.2.zbxcfg\""),
         QStringLiteral("relvoctl: backup: 127.0.10.3: Invalid user name or password"),
         QStringLiteral("relvoctl: backup: 127.0.10.4: No reply from 127.0.10.4 for Version, Device and Outlets: the "
                        "unit stopped answering and the download was given up"),

@@ -166,7 +166,7 @@ TEST_F(ListCommandsTest, MalformedLinesAreUsageErrors)
     const std::vector<Case> cases = {
         {{QStringLiteral("list"), QStringLiteral("--list")}, "list", "--list needs a value"},
         {{QStringLiteral("list"), QStringLiteral("--list=")}, "list", "the device list file name is empty"},
-        {{QStringLiteral("list"), QStringLiteral("--verbose")}, "list", "unknown option \"--verbose\""},
+        {{QStringLiteral("list"), QStringLiteral("--loud")}, "list", "unknown option \"--loud\""},
         {{QStringLiteral("list"), QStringLiteral("extra")}, "list", "unexpected argument \"extra\""},
         {{QStringLiteral("discover"), QStringLiteral("--port"), QStringLiteral("0")},
          "discover",
@@ -238,7 +238,8 @@ TEST_F(ListCommandsTest, DiscoverWithNoAnswerSucceedsAndLeavesTheListAlone)
 TEST_F(ListCommandsTest, ADamagedListIsListedWholeWithOneNoteAndLeftAsItWas)
 {
     const QByteArray stray(50, '\x5C');
-    for (const int whole : {2, 0}) {
+    // A file without one whole entry is no list (see AFileThatIsNoListIsRefusedAndKeepsItsBytes).
+    for (const int whole : {2, 1}) {
         SCOPED_TRACE(whole);
         QFile::remove(listFile());
         std::vector<TDeviceEntry> entries;
@@ -258,10 +259,8 @@ TEST_F(ListCommandsTest, ADamagedListIsListedWholeWithOneNoteAndLeftAsItWas)
         ASSERT_EQ(table.status, kExitOk) << table.err.toStdString();
         EXPECT_EQ(table.err, note);
         const QStringList lines = table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        if (whole == 0) {
-            EXPECT_EQ(table.out, QStringLiteral("No units in the device list %1.\n").arg(listFile()));
-        } else {
-            ASSERT_EQ(lines.size(), 3) << table.out.toStdString();
+        ASSERT_EQ(lines.size(), whole + 1) << table.out.toStdString();
+        if (whole == 2) {
             EXPECT_EQ(lines[2].simplified(), QStringLiteral("1 Rack 127.0.5.1 c11c02007e03 no no no"));
         }
         const CommandRun asJson =

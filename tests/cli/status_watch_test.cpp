@@ -83,8 +83,9 @@ TEST_F(StatusWatchTest, ThreePollsGiveThreeLinesAndThreeQueriesThatNeverOverlap)
         previous = time;
     }
     EXPECT_TRUE(r.out.endsWith(QLatin1Char('\n')));
-    EXPECT_EQ(linesOf(r.err).size(), 1) << "only the note that the unit was added: " << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QLatin1String("added \"Closet\" at 127.0.7.110 to the device list")));
+    // That the unit was added to the list is progress, shown on a terminal or with --verbose (see
+    // ProgressShowsOnATerminalOrWithVerbose): a watch that goes well says nothing on stderr.
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
 
     const auto& log = unit->log();
     ASSERT_EQ(log.size(), 3u);
@@ -200,7 +201,7 @@ TEST_F(StatusWatchTest, CtrlCCancelsThePollUnderWayAndEndsCleanlyWithItsTrace)
     EXPECT_TRUE(r.out.endsWith(QLatin1Char('\n'))) << "the last line is whole";
     EXPECT_TRUE(lines[0].contains(QLatin1String("Energy Usage (kWh)")));
     EXPECT_FALSE(r.err.contains(QLatin1String("No response"))) << "a cancelled poll is no failure";
-    EXPECT_EQ(linesOf(r.err).size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << "an interrupted watch is no failure: " << r.err.toStdString();
 
     struct sigaction after {};
     ASSERT_EQ(::sigaction(SIGINT, nullptr, &after), 0);

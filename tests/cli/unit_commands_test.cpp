@@ -100,7 +100,12 @@ TEST_F(UnitCommandsTest, DownloadSavesTheUnitsConfiguration)
     const CommandRun r = run(QStringList{QStringLiteral("download")} << login() << QStringLiteral("-o") << file);
     ASSERT_EQ(r.status, kExitOk) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("wrote \"%1\": the configuration of \"Closet\" at 127.0.2.1\n").arg(file));
-    EXPECT_TRUE(r.err.contains(QStringLiteral("relvoctl: download: Outlets\n"))) << "progress goes to stderr";
+    EXPECT_TRUE(r.err.isEmpty()) << "a download that succeeds says nothing on stderr: " << r.err.toStdString();
+    const CommandRun verbose = run(QStringList{QStringLiteral("download")} << login() << QStringLiteral("-o") << file
+                                                                           << QStringLiteral("--verbose"));
+    ASSERT_EQ(verbose.status, kExitOk) << verbose.err.toStdString();
+    EXPECT_TRUE(verbose.err.contains(QStringLiteral("relvoctl: download: Outlets\n")))
+        << "--verbose: one line per section: " << verbose.err.toStdString();
     const TConfigRecord saved = readBack(file);
     for (const SectionInfo& s : kSections) {
         if (s.number != kUsersSection) {
@@ -201,9 +206,7 @@ TEST_F(UnitCommandsTest, UploadSendsEverySectionAndReportsEach)
     expected << QStringLiteral("Upload Complete")
              << QStringLiteral("The unit applies some of these settings after a restart: relvoctl reboot 127.0.2.7");
     EXPECT_EQ(r.out, expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    EXPECT_EQ(r.err, QStringLiteral("relvoctl: note: 127.0.2.7 has no entry in the device list %1; no reboot-needed "
-                                    "mark was set\n")
-                         .arg(listFile()));
+    EXPECT_TRUE(r.err.isEmpty()) << "an upload that succeeds says nothing on stderr: " << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(listFile())) << "a missing list is not created";
     EXPECT_EQ(textOf(unit->configuration().device.deviceName), "Renamed");
     EXPECT_EQ(static_cast<int>(unit->configuration().web.webPort), 8080);
@@ -386,9 +389,14 @@ TEST_F(UnitCommandsTest, AnUploadForAHostWithoutAnEntryLeavesTheListAlone)
     const CommandRun marked =
         run(QStringList{QStringLiteral("upload"), file} << login() << QStringLiteral("-s") << QStringLiteral("ip"));
     ASSERT_EQ(marked.status, kExitOk) << marked.err.toStdString();
-    EXPECT_EQ(marked.err, QStringLiteral("relvoctl: note: 127.0.2.14 has no entry in the device list %1; no "
-                                         "reboot-needed mark was set\n")
-                              .arg(listFile()));
+    EXPECT_TRUE(marked.err.isEmpty()) << marked.err.toStdString();
+    const CommandRun told =
+        run(QStringList{QStringLiteral("upload"), file} << login() << QStringLiteral("-s") << QStringLiteral("ip")
+                                                        << QStringLiteral("--verbose"));
+    ASSERT_EQ(told.status, kExitOk) << told.err.toStdString();
+    EXPECT_EQ(told.err, QStringLiteral("relvoctl: upload: 127.0.2.14 has no entry in the device list %1; no "
+                                       "reboot-needed mark was set\n")
+                            .arg(listFile()));
     const CommandRun plain =
         run(QStringList{QStringLiteral("upload"), file} << login() << QStringLiteral("-s") << QStringLiteral("time"));
     ASSERT_EQ(plain.status, kExitOk) << plain.err.toStdString();
@@ -432,9 +440,10 @@ TEST_F(UnitCommandsTest, ARebootWithoutAFixedNewAddressKeepsTheEntrysAddress)
         QString note;
     } cases[] = {
         {{}, {}},
-        {{QStringLiteral("--config"), dhcp},
-         QStringLiteral("relvoctl: note: the IP Address page of \"%1\" gives the unit no fixed address; its device "
-                        "list entry keeps 127.0.2.16\n")
+        {{QStringLiteral("--config"), dhcp}, {}},
+        {{QStringLiteral("--config"), dhcp, QStringLiteral("--verbose")},
+         QStringLiteral("relvoctl: reboot: the IP Address page of \"%1\" gives the unit no fixed address; its "
+                        "device list entry keeps 127.0.2.16\n")
              .arg(dhcp)},
     };
     for (const auto& c : cases) {
