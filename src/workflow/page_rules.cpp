@@ -311,9 +311,10 @@ QString addressFault(const QString& text)
     return kAddressPiecesText + QStringLiteral(", ") + kAddressRangeText;
 }
 
+// Control characters (C0, DEL and C1) and the mark of bytes that were no UTF-8 never show as text.
 bool isPrintable(QChar c)
 {
-    return c.unicode() >= 0x20 && c.unicode() != 0x7F && c != QChar::ReplacementCharacter;
+    return c.category() != QChar::Other_Control && c != QChar::ReplacementCharacter;
 }
 
 // A value as a message names it: as it is when every character prints, else quoted with the others escaped.

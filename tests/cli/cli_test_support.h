@@ -3,6 +3,7 @@
 // and making and reading device list files.
 
 #include "cli/commands.h"
+#include "gui/support/qt_printers.h"
 #include "model/text_field.h"
 #include "storage/device_list.h"
 
