@@ -23,6 +23,9 @@ struct CliIo {
     bool showsProgress() const { return errIsTerminal || verbose; }
 };
 
+// Whether fd is a regular file that holds data already: standard output appended to a file (">> meters.csv").
+bool isFileWithData(int fd);
+
 // Exit statuses of every command.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;

@@ -10,6 +10,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace relvo::cli {
@@ -33,6 +34,12 @@ int unitFail(CliIo& io, const char* command, const QString& host, const QString&
 void note(CliIo& io, const QString& text)
 {
     io.err << "relvoctl: note: " << text << Qt::endl;
+}
+
+bool isFileWithData(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
 }
 
 void progress(CliIo& io, const QString& text)

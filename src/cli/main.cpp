@@ -6,17 +6,9 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// ">> file" on a file that holds data already.
-bool appendsToData(int fd)
-{
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
-}
 
 // The password prompt goes to the terminal itself, so it shows even when stderr is redirected.
 std::optional<QString> askOnTerminal(const QString& prompt)
@@ -38,7 +30,7 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     relvo::cli::CliIo io{out, err, ::isatty(STDERR_FILENO) == 1, {}};
-    io.outAppendsToData = appendsToData(STDOUT_FILENO);
+    io.outAppendsToData = relvo::cli::isFileWithData(STDOUT_FILENO);
     if (::isatty(STDIN_FILENO) == 1)
         io.askPassword = askOnTerminal;
     const int status = relvo::cli::runRelvoctl(app.arguments().mid(1), io);
