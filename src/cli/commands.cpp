@@ -199,7 +199,7 @@ int cmdHelp(const QStringList& args, CliIo& io)
     if (!args.isEmpty())
         return commandHelp(args.first(), io);
     io.out << "Usage: relvoctl [--trace FILE] [--verbose] COMMAND [ARGUMENTS]\n"
-           << "       relvoctl --version | --help | help COMMAND\n\n"
+           << "  or:  relvoctl --version | --help | help COMMAND\n\n"
            << "Relvo Setup's command-line companion: configuration files and units on the network.\n\n"
            << "  --trace FILE\n"
            << "      write a protocol trace of the whole run to FILE (owner only), also when the command fails:\n"
