@@ -339,7 +339,7 @@ QString quotedText(const QString& text)
         if (isPrintable(c))
             quoted += c;
         else if (c == QChar::ReplacementCharacter)
-            quoted += QStringLiteral("\\ufffd");
+            quoted += u'?'; // the bytes it stands for are gone; the message says what they were not
         else
             quoted += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
     }

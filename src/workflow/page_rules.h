@@ -298,7 +298,8 @@ Check storedCheck(const FieldSpec& spec, const TConfigRecord& rec, int element);
 Refusal notAListValueRefusal(std::span<const Choice> choices, std::int64_t value);
 // "Fail Count must be between 1 and 99, not 0": a range message of the page followed by the stored value.
 Refusal storedRangeRefusal(const QString& message, std::int64_t value);
-// A text for a message: quoted, each control character and each byte that is no text written as \xNN.
+// A text for a message: quoted, each control character written as \xNN and what stands for bytes that were no
+// UTF-8 as '?'.
 QString quotedText(const QString& text);
 
 // A value the window would refuse or could not show, with the path of its field, the section it belongs to (the

@@ -50,7 +50,7 @@ const Damage kDamages[] = {
      kDeviceSection, [](TConfigRecord& r) { r.device.serialBaudRate = 9601; }},
     {"outlets[0].initialState", "136 is not a value of the list: Last = 1, On = 2, Off = 3", kOutletsSection,
      [](TConfigRecord& r) { r.outlets[0].initialState = 136; }},
-    {"outlets[2].name", "\"Out\\ufffd\" holds bytes that are no text", kOutletsSection,
+    {"outlets[2].name", "\"Out?\" holds bytes that are no text", kOutletsSection,
      [](TConfigRecord& r) { setText(r.outlets[2].name, "Out\xff"); }},
     {"outlets[3].name", "\"AAAAAAAAAAAAAAAAAAAAA\" is longer than the 20 characters the field takes", kOutletsSection,
      [](TConfigRecord& r) { std::memset(r.outlets[3].name, 'A', sizeof r.outlets[3].name); }},
