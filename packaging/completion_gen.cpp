@@ -90,7 +90,7 @@ EntryWords globalWords()
     const QString usage = help.section(QLatin1Char('\n'), 0, 0);
     const QString beforeCommand = usage.section(QStringLiteral("COMMAND"), 0, 0);
     EntryWords words = entryWords(synopsisTokens(beforeCommand), 1);
-    words.options.append({QStringLiteral("--help"), QStringLiteral("-h")});
+    words.options.append({QStringLiteral("--help"), QStringLiteral("-h"), QStringLiteral("--version")});
     return words;
 }
 

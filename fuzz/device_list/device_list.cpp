@@ -1,7 +1,8 @@
-// Fuzz target: arbitrary bytes as a device list file. Loading, looking up, merging answers and deleting must
-// neither crash nor break the list's rules: every whole record is an entry, entry i has recordIndex i, a key
-// leads to the lowest index holding it, loading leaves the file as it was, and the first change saves the bytes
-// after the last whole record to the tail copy and cuts them off.
+// Fuzz target: arbitrary bytes as a device list file, alone and after one entry the program wrote. Loading, looking
+// up, merging answers and deleting must neither crash nor break the list's rules: bytes that are no list are
+// refused and left as they were; in a list every whole record is an entry, entry i has recordIndex i, a key leads
+// to the lowest index holding it, loading leaves the file as it was, and the first change saves the bytes after
+// the last whole record to the tail copy and cuts them off.
 #include "model/text_field.h"
 #include "storage/device_list.h"
 
@@ -48,32 +49,37 @@ QByteArray fileBytes(const QString& path)
     return f.readAll();
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// Loads the list file holding bytes and checks the rules above through a merge and a deletion.
+void loadAndChange(const QString& path, const QString& copy, const QByteArray& bytes)
 {
-    static QTemporaryDir dir(scratchTemplate());
-    const QString path = dir.filePath(QString::fromLatin1(relvo::kDeviceListFileName));
-    const QString copy = path + QString::fromLatin1(relvo::kTailCopySuffix);
     QFile::remove(path);
     QFile::remove(copy);
     {
         QFile f(path);
         check(f.open(QIODevice::WriteOnly));
-        if (size > 0)
-            check(f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) == static_cast<qint64>(size));
+        if (!bytes.isEmpty())
+            check(f.write(bytes) == bytes.size());
     }
-    const QByteArray tail = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))
-                                .right(static_cast<qsizetype>(size % relvo::kStoredRecordLength));
+    const auto size = static_cast<std::size_t>(bytes.size());
+    const QByteArray tail = bytes.right(static_cast<qsizetype>(size % relvo::kStoredRecordLength));
 
     relvo::DeviceListStore store(path);
+    // A file that is no list (a configuration file, text, noise without one entry that reads as one) is refused
+    // and left exactly as it was.
+    if (!relvo::deviceListFileProblem(path).isEmpty()) {
+        check(!store.LoadDeviceList());
+        check(store.count() == 0 && !store.isOpen());
+        check(fileBytes(path) == bytes);
+        check(!QFile::exists(copy));
+        return;
+    }
     check(store.LoadDeviceList());
     const int loaded = store.count();
     check(loaded == static_cast<int>(size / relvo::kStoredRecordLength));
     check(store.partialTailBytes() == static_cast<std::int64_t>(tail.size()));
     check(store.damageNote().isEmpty() == tail.isEmpty());
     checkRules(store);
-    check(fileBytes(path) == QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    check(fileBytes(path) == bytes);
 
     // A unit the list knows answers, then one it may not know.
     if (loaded > 0) {
@@ -98,5 +104,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(store.count() == afterMerge - 1);
     checkRules(store);
     check(fileBytes(path).size() == store.count() * static_cast<qsizetype>(relvo::kStoredRecordLength));
+}
+
+// One stored entry the program wrote: put before the input, it makes any input a list to load and change.
+QByteArray realEntry(const QString& path)
+{
+    QFile::remove(path);
+    relvo::DeviceListStore store(path);
+    check(store.LoadDeviceList());
+    relvo::TDeviceEntry e = relvo::zeroEntry();
+    relvo::setText(e.unitName, "real");
+    relvo::setText(e.addressText, "127.0.0.9");
+    store.append(e);
+    return fileBytes(path);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static QTemporaryDir dir(scratchTemplate());
+    const QString path = dir.filePath(QString::fromLatin1(relvo::kDeviceListFileName));
+    const QString copy = path + QString::fromLatin1(relvo::kTailCopySuffix);
+    static const QByteArray entry = realEntry(path);
+    const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    loadAndChange(path, copy, input);
+    loadAndChange(path, copy, entry + input);
     return 0;
 }

@@ -16,7 +16,7 @@ namespace relvo::cli {
 inline QString printable(QString text)
 {
     for (QChar& c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+        if (c.category() == QChar::Other_Control) // C0, DEL and C1 (a C1 CSI starts a terminal's escape too)
             c = QLatin1Char('?');
     return text;
 }

@@ -54,6 +54,7 @@ struct ControlLine {
     std::optional<int> watchMs; // status --watch: from the start of one poll to the start of the next
     int count = 0;              // polls of a watch; 0: until interrupted
     bool csv = false;
+    bool noHeader = false; // --csv without its header line
 };
 
 // --watch SECONDS, --count N and --csv of the status command. False after a usage line when malformed.
@@ -65,6 +66,11 @@ bool parseWatch(QStringList& args, ControlLine& line, CliIo& io, const char* com
         !takeOptionValue(args, {"--count"}, count, io, command))
         return false;
     line.csv = takeFlag(args, "--csv");
+    line.noHeader = takeFlag(args, "--no-header");
+    if (line.noHeader && !line.csv) {
+        usageError(io, command, QStringLiteral("--no-header goes with --csv"));
+        return false;
+    }
     if (!watch) {
         if (count || line.csv) {
             usageError(io, command, QStringLiteral("--count and --csv go with --watch SECONDS"));
@@ -134,6 +140,17 @@ std::optional<ControlLine> parseLine(QStringList args, const char* command, bool
             !takeOptionValue(args, {"--cycle"}, line.cycle, io, command))
             return std::nullopt;
         line.wait = takeFlag(args, "--wait");
+        // Checked before anything is sent, naming the option: these are the command line's, not the unit's.
+        if (line.delay && (!secondsFieldValue(*line.delay) || !delayFieldProblem(*line.delay).isEmpty())) {
+            optionError(io, command,
+                        QStringLiteral("--delay %1: a delay time is 0 to 99 seconds").arg(printable(*line.delay)));
+            return std::nullopt;
+        }
+        if (line.cycle && (!secondsFieldValue(*line.cycle) || !cycleFieldProblem(*line.cycle).isEmpty())) {
+            optionError(io, command,
+                        QStringLiteral("--cycle %1: a cycle time is 1 to 99 seconds").arg(printable(*line.cycle)));
+            return std::nullopt;
+        }
         if (!outlets) {
             usageError(io, command, QStringLiteral("missing --outlets LIST"));
             return std::nullopt;
@@ -243,7 +260,8 @@ int watchStatus(LiveControl& live, const UnitTarget& target, const ControlLine& 
         return fail(io, QStringLiteral("%1: %2").arg(QLatin1String(command), interrupt.errorText()));
     const WatchFormat format = line.csv ? WatchFormat::Csv : line.json ? WatchFormat::Json : WatchFormat::Text;
     const QString host = canonicalHost(target.host);
-    if (format == WatchFormat::Csv) {
+    // Appended to a file that holds rows already (">> meters.csv"), the header is there from the first run.
+    if (format == WatchFormat::Csv && !line.noHeader && !io.outAppendsToData) {
         io.out << meterCsvHeader() << '\n';
         io.out.flush();
     }
@@ -314,19 +332,23 @@ int runControl(const QStringList& args, CliIo& io, const char* command, Operatio
 
     return runGuarded(io, command, [&] {
         const auto problem = [&](const QString& text) { return unitFail(io, command, line->host, text); };
-        if (!isUsableUnitAddress(line->host.toStdString()))
-            return problem(QString::fromLatin1(msg::kInvalidIpAddress));
-        if (line->delay && !delayFieldProblem(*line->delay).isEmpty())
-            return problem(delayFieldProblem(*line->delay));
-        if (line->cycle && !cycleFieldProblem(*line->cycle).isEmpty())
-            return problem(cycleFieldProblem(*line->cycle));
+        // A name or key needs the list; an address alone must not make one (the unit adds itself when it answers).
+        std::unique_ptr<DeviceListStore> known;
+        if (!isUsableUnitAddress(line->host.toStdString()) && !openListIfPresent(line->listFile, known, io, command))
+            return kExitFailed;
+        const auto unit = resolveUnit(line->host, known.get(), io, command);
+        if (!unit)
+            return kExitFailed;
+        known.reset();
         const auto list = openDeviceList(line->listFile, io, command);
         if (!list)
             return kExitFailed;
-        const auto credentials = resolveCredentials(line->credentials, list.get(), line->host, io, command);
+        const int entry = unit->entry >= 0 ? unit->entry : findEntryByAddress(*list, unit->host);
+        const auto credentials =
+            resolveCredentials(line->credentials, entry >= 0 ? &list->at(entry) : nullptr, unit->host, io, command);
         if (!credentials)
             return kExitFailed;
-        const UnitTarget target{line->host, credentials->loginName, credentials->loginPassword};
+        const UnitTarget target{unit->host, credentials->loginName, credentials->loginPassword};
 
         LiveControl live(list.get());
         bool added = false;
@@ -361,9 +383,9 @@ int runControl(const QStringList& args, CliIo& io, const char* command, Operatio
                     }
                     if (added && !told) {
                         // Standard output holds only the polls' lines.
-                        io.err << "relvoctl: " << command << ": added \"" << printable(r.control.status.unitName)
-                               << "\" at " << canonicalHost(target.host) << " to the device list " << list->path()
-                               << " as a new unit" << Qt::endl;
+                        progress(io, QStringLiteral("%1: added \"%2\" at %3 to the device list %4 as a new unit")
+                                         .arg(QLatin1String(command), printable(r.control.status.unitName),
+                                              canonicalHost(target.host), list->path()));
                         told = true;
                     }
                 },

@@ -13,6 +13,7 @@
 #include "protocol/download_engine.h"
 #include "storage/config_file.h"
 #include "storage/config_json.h"
+#include "workflow/page_rules.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -31,15 +32,22 @@ constexpr char kCommand[] = "diff";
 constexpr int kExitDiffer = 1;
 constexpr int kExitTrouble = 2;
 
-// One side of the comparison: a file when one exists under that name or the text is no unit address, else the unit
-// at that address, downloaded whole. Nothing after one line on stderr.
+constexpr char kChangedSecret[] = "(changed)";
+
+// One side of the comparison: a file when one exists under that name, else the unit at that address or of that
+// name or key in the list, downloaded whole; a text that is neither is opened as a file (and its failure says so).
+// Nothing after one line on stderr.
 std::optional<TConfigRecord> loadSide(const QString& side, const CredentialOptions& given, const DeviceListStore* list,
                                       CliIo& io)
 {
-    if (QFileInfo::exists(side) || !isUsableUnitAddress(side.toStdString()))
+    if (QFileInfo::exists(side) || (!isUsableUnitAddress(side.toStdString()) && !namesListedUnit(side, list)))
         return openedRecord(readConfigFile(side));
-    const QString host = canonicalHost(side);
-    const auto credentials = resolveCredentials(given, list, side, io, kCommand);
+    const auto unit = resolveUnit(side, list, io, kCommand);
+    if (!unit)
+        return std::nullopt;
+    const QString host = canonicalHost(unit->host);
+    const auto credentials =
+        resolveCredentials(given, unit->entry >= 0 ? &list->at(unit->entry) : nullptr, unit->host, io, kCommand);
     if (!credentials)
         return std::nullopt;
     TConfigRecord rec = zeroRecord();
@@ -54,6 +62,28 @@ std::optional<TConfigRecord> loadSide(const QString& side, const CredentialOptio
     return rec;
 }
 
+// A value as diff prints it: the words get shows for a field of a setting page ("Last", "G - Racks", "20.0"), a
+// number or check box bare and any other text quoted; a path the pages do not show, or a list value outside its
+// list, as the JSON view has it.
+QString shownValue(const TConfigRecord& rec, const QString& path, const QJsonValue& stored)
+{
+    const std::optional<FieldRef> ref = fieldRule(path);
+    if (!ref)
+        return compactJson(stored);
+    const QString shown = ref->spec->show(rec, ref->element);
+    switch (ref->spec->kind) {
+    case FieldKind::Number:
+    case FieldKind::Mask:
+    case FieldKind::Flag:
+        return shown.trimmed().isEmpty() ? compactJson(stored) : printable(shown.trimmed());
+    case FieldKind::Choice:
+        return shown.isEmpty() ? compactJson(stored) : compactJson(shown);
+    case FieldKind::Text:
+        return compactJson(shown);
+    }
+    return compactJson(stored);
+}
+
 } // namespace
 
 int cmdDiff(const QStringList& arguments, CliIo& io)
@@ -64,6 +94,7 @@ int cmdDiff(const QStringList& arguments, CliIo& io)
     if (!listFile || !takeCredentialOptions(args, given, io, kCommand))
         return kExitUsage;
     const bool json = takeFlag(args, "--json");
+    const bool secrets = takeFlag(args, "--show-secrets");
     const auto operands = takeOperands(args, 2, io, kCommand, QStringLiteral("give two configurations, A and B"));
     if (!operands)
         return kExitUsage;
@@ -81,18 +112,29 @@ int cmdDiff(const QStringList& arguments, CliIo& io)
         const std::vector<ConfigDifference> differences = configDifferences(*before, *after);
         if (json) {
             QJsonArray rows;
-            for (const ConfigDifference& d : differences)
-                rows.append(QJsonObject{{QStringLiteral("path"), d.path},
-                                        {QStringLiteral("old"), d.before},
-                                        {QStringLiteral("new"), d.after}});
+            for (const ConfigDifference& d : differences) {
+                const bool masked = !secrets && isSecretPath(d.path);
+                QJsonObject row{{QStringLiteral("path"), d.path},
+                                {QStringLiteral("old"), masked ? maskedSecret(d.before) : d.before},
+                                {QStringLiteral("new"), masked ? maskedSecret(d.after) : d.after}};
+                if (masked)
+                    row.insert(QStringLiteral("masked"), true);
+                rows.append(row);
+            }
             io.out << QJsonDocument(QJsonObject{{QStringLiteral("a"), operands->at(0)},
                                                 {QStringLiteral("b"), operands->at(1)},
                                                 {QStringLiteral("equal"), differences.empty()},
                                                 {QStringLiteral("differences"), rows}})
                           .toJson(QJsonDocument::Indented);
         } else {
-            for (const ConfigDifference& d : differences)
-                io.out << d.path << ": " << compactJson(d.before) << " -> " << compactJson(d.after) << '\n';
+            for (const ConfigDifference& d : differences) {
+                io.out << d.path << ": ";
+                if (!secrets && isSecretPath(d.path))
+                    io.out << kChangedSecret << '\n';
+                else
+                    io.out << shownValue(*before, d.path, d.before) << " -> " << shownValue(*after, d.path, d.after)
+                           << '\n';
+            }
         }
         io.out.flush();
         return differences.empty() ? kExitOk : kExitDiffer;

@@ -15,7 +15,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cstring>
+#include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace relvo::cli {
@@ -178,31 +182,93 @@ QString elementName(const TConfigRecord& rec, const QString& element)
     return printable(getField(rec, element + QStringLiteral(".name")).value_or(QString()));
 }
 
+// The slots that the edits of one set command added, by section: "users[+]" names the last one.
+using AddedSlots = std::map<std::string_view, int>;
+
+constexpr char kNewElement[] = "[+]";
+
+QString addedLine(const TConfigRecord& rec, const ElementEdit& edit, int slot)
+{
+    const QString element = elementPath(edit.section, slot);
+    return QStringLiteral("%1: added \"%2\"").arg(element, elementName(rec, element));
+}
+
+// A path as the registry knows it: "users[+].name" becomes the path of the user the last --add users added, after
+// adding one when none was added yet (its line goes to done). Nothing, with the refusal in refused, when the section
+// adds no elements or is full.
+std::optional<QString> resolvedPath(TConfigRecord& rec, const QString& path, AddedSlots& added, QStringList& done,
+                                    std::optional<QString>& refused)
+{
+    const qsizetype at = path.indexOf(QLatin1String(kNewElement));
+    if (at < 0)
+        return path;
+    const ElementEdit* edit = elementEdit(QStringView(path).first(at));
+    if (!edit) {
+        refused = QStringLiteral("%1 names a new element only of %2").arg(QLatin1String(kNewElement), sectionNames());
+        return std::nullopt;
+    }
+    auto slot = added.find(edit->section);
+    if (slot == added.end()) {
+        const AddResult result = edit->add(rec);
+        if (result.refusal) {
+            refused = result.refusal->message;
+            return std::nullopt;
+        }
+        slot = added.emplace(edit->section, result.slot).first;
+        done.append(addedLine(rec, *edit, result.slot));
+    }
+    return elementPath(edit->section, slot->second) + path.mid(at + static_cast<qsizetype>(std::strlen(kNewElement)));
+}
+
 // Applies one edit to rec; the refusal names what the command line named. A line for stdout goes to done.
-std::optional<QString> applyEdit(TConfigRecord& rec, const Edit& edit, QStringList& done)
+std::optional<QString> applyEdit(TConfigRecord& rec, const Edit& edit, AddedSlots& added, QStringList& done)
 {
     switch (edit.kind) {
-    case Edit::Kind::Assign:
-        if (const Check refused = setField(rec, edit.word, edit.value))
-            return refused->message;
+    case Edit::Kind::Assign: {
+        std::optional<QString> refused;
+        const std::optional<QString> path = resolvedPath(rec, edit.word, added, done, refused);
+        if (!path)
+            return refused;
+        if (const Check refusal = setField(rec, *path, edit.value))
+            return refusal->message;
         return {};
+    }
     case Edit::Kind::Add: {
-        const AddResult added = edit.added->add(rec);
-        if (added.refusal)
-            return added.refusal->message;
-        const QString element = elementPath(edit.added->section, added.slot);
-        done.append(QStringLiteral("%1: added \"%2\"").arg(element, elementName(rec, element)));
+        const AddResult result = edit.added->add(rec);
+        if (result.refusal)
+            return result.refusal->message;
+        added[edit.added->section] = result.slot;
+        done.append(addedLine(rec, *edit.added, result.slot));
         return {};
     }
     case Edit::Kind::Delete: {
         const QString name = elementName(rec, edit.word);
         if (const Check refused = deleteElement(rec, *edit.deleted))
             return refused->message;
+        // A slot added earlier on the line may have moved down, or gone.
+        for (auto it = added.begin(); it != added.end();) {
+            if (it->first != edit.deleted->edit->section || it->second < edit.deleted->slot) {
+                ++it;
+            } else if (it->second == edit.deleted->slot) {
+                it = added.erase(it);
+            } else {
+                --it->second;
+                ++it;
+            }
+        }
         done.append(QStringLiteral("%1: deleted \"%2\"").arg(edit.word, name));
         return {};
     }
     }
     return {};
+}
+
+// Whether the same problem (path and message) was in before, so the refusal can tell the file's own problems from
+// the ones the command made.
+bool hadProblem(const QList<FieldProblem>& before, const FieldProblem& p)
+{
+    return std::ranges::any_of(
+        before, [&](const FieldProblem& b) { return b.path == p.path && b.refusal.message == p.refusal.message; });
 }
 
 } // namespace
@@ -247,11 +313,27 @@ int cmdSet(const QStringList& arguments, CliIo& io)
         return kExitUsage;
     return runGuarded(io, kSet, [&] {
         TConfigRecord rec = openConfigRecord(io, parsed->file);
+        const QList<FieldProblem> before = checkRecord(rec);
         QStringList done;
+        AddedSlots added;
         for (const Edit& edit : parsed->edits)
-            if (const std::optional<QString> refused = applyEdit(rec, edit, done))
+            if (const std::optional<QString> refused = applyEdit(rec, edit, added, done))
                 return fail(
                     io, QStringLiteral("%1: %2: %3").arg(QLatin1String(kSet), printable(edit.word), oneLine(*refused)));
+        // What set writes passes check: a user added without a password, or an old bad value left behind, is said
+        // now rather than when the file is uploaded.
+        if (const QList<FieldProblem> after = checkRecord(rec); !after.isEmpty()) {
+            for (const FieldProblem& p : after)
+                fail(io,
+                     QStringLiteral("%1: %2: %3%4")
+                         .arg(QLatin1String(kSet), p.path, oneLine(p.refusal.message),
+                              hadProblem(before, p) ? QStringLiteral(" (so in %1 already)").arg(quoted(parsed->file))
+                                                    : QString()));
+            return fail(io, QStringLiteral("%1: nothing was written: the configuration would not pass relvoctl check "
+                                           "(%2 value(s) above)")
+                                .arg(QLatin1String(kSet))
+                                .arg(after.size()));
+        }
         const QString out = parsed->output.value_or(parsed->file);
         WriteConfigFile(out, rec);
         for (const QString& line : done)
@@ -275,8 +357,9 @@ int cmdCheck(const QStringList& arguments, CliIo& io)
             if (json) {
                 QJsonArray rows;
                 for (const FieldProblem& p : problems)
-                    rows.append(
-                        QJsonObject{{QStringLiteral("path"), p.path}, {QStringLiteral("message"), p.refusal.message}});
+                    rows.append(QJsonObject{{QStringLiteral("path"), p.path},
+                                            {QStringLiteral("message"), p.refusal.message},
+                                            {QStringLiteral("value"), p.value}});
                 io.out << QJsonDocument(QJsonObject{{QStringLiteral("file"), operands->first()},
                                                     {QStringLiteral("valid"), problems.isEmpty()},
                                                     {QStringLiteral("problems"), rows}})

@@ -89,13 +89,16 @@ int cmdNew(const QStringList& args, CliIo& io)
 
 int cmdShow(const QStringList& args, CliIo& io)
 {
-    const auto parsed = parseFileArgs(args, "show", 1, false, io);
+    QStringList rest = args;
+    const bool secrets = takeFlag(rest, "--show-secrets");
+    const auto parsed = parseFileArgs(rest, "show", 1, false, io);
     if (!parsed)
         return kExitUsage;
     const QString file = parsed->positional.first();
     return runGuarded(io, "show", [&] {
         const TConfigRecord rec = openConfigRecord(io, file);
-        io.out << QJsonDocument(configToJson(rec)).toJson(QJsonDocument::Indented);
+        const QJsonObject view = configToJson(rec);
+        io.out << QJsonDocument(secrets ? view : withSecretsMasked(view)).toJson(QJsonDocument::Indented);
         io.out.flush();
         return kExitOk;
     });

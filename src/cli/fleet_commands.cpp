@@ -29,9 +29,9 @@ namespace relvo::cli {
 namespace {
 
 // What became of one unit of a fleet command.
-enum class UnitEnd { Done, Failed, Skipped };
+enum class UnitEnd { Done, Failed, Skipped, NotDone };
 
-constexpr char kNoSavedCredentials[] = "no saved credentials";
+constexpr char kNotDoneText[] = "not done: Ctrl-C ended the command first";
 
 QString endName(UnitEnd end, const char* done)
 {
@@ -42,8 +42,32 @@ QString endName(UnitEnd end, const char* done)
         return QStringLiteral("failed");
     case UnitEnd::Skipped:
         return QStringLiteral("skipped");
+    case UnitEnd::NotDone:
+        return QStringLiteral("not done");
     }
     return {};
+}
+
+// After Ctrl-C: every unit asked that did not end on its own is not done (its run was given up, or never started).
+void markNotDone(const std::vector<std::size_t>& asked, const std::vector<bool>& endedOnItsOwn,
+                 std::vector<UnitEnd>& ends, std::vector<QString>& messages)
+{
+    for (const std::size_t i : asked)
+        if (!endedOnItsOwn[i]) {
+            ends[i] = UnitEnd::NotDone;
+            messages[i] = QLatin1String(kNotDoneText);
+        }
+}
+
+// The one line a fleet command ended by Ctrl-C adds on stderr after its summary, and its exit status.
+int interruptedEnd(CliIo& io, const char* command, const std::vector<UnitEnd>& ends)
+{
+    const auto notDone = std::count(ends.begin(), ends.end(), UnitEnd::NotDone);
+    return fail(io,
+                QStringLiteral("%1: interrupted (Ctrl-C): %2 unit(s) not done; what was done before stays")
+                    .arg(QLatin1String(command))
+                    .arg(notDone),
+                kExitInterrupted);
 }
 
 QJsonValue keyJson(const UnitKey& key)
@@ -67,7 +91,7 @@ std::vector<std::size_t> unitsToAsk(const std::vector<FleetUnit>& units, std::ve
     for (std::size_t i = 0; i < units.size(); ++i) {
         if (!units[i].target) {
             ends[i] = UnitEnd::Skipped;
-            messages[i] = QLatin1String(kNoSavedCredentials);
+            messages[i] = units[i].skipReason;
         } else if (!isUsableUnitAddress(units[i].address.toStdString())) {
             ends[i] = UnitEnd::Failed;
             messages[i] = QLatin1String(msg::kInvalidIpAddress);
@@ -153,10 +177,11 @@ int cmdBackup(const QStringList& arguments, CliIo& io)
         const auto list = openFleetList(options->listFile, io, command);
         if (!list || !prepareFolder(dir, io, command))
             return kExitFailed;
-        const std::vector<FleetUnit> units = fleetUnits(*list);
+        const std::vector<FleetUnit> units = fleetUnits(*list, options->login);
         std::vector<UnitEnd> ends;
         std::vector<QString> messages;
         std::vector<QString> files(units.size());
+        std::vector<bool> endedOnItsOwn(units.size(), false);
         const std::vector<std::size_t> asked = unitsToAsk(units, ends, messages);
 
         FleetProgress progress(io, static_cast<int>(asked.size()));
@@ -167,6 +192,9 @@ int cmdBackup(const QStringList& arguments, CliIo& io)
         // never replace another's, whatever the folder lies on.
         QSet<QString> written;
         const auto ended = [&](std::size_t i, const DownloadResult& result, const TConfigRecord& downloaded) {
+            if (result.outcome == DownloadOutcome::Cancelled)
+                return; // Ctrl-C: nothing was written, and the summary says so
+            endedOnItsOwn[i] = true;
             const FleetUnit& unit = units[i];
             const QString host = unit.target->host;
             QString problem = downloadProblem(result, host);
@@ -187,7 +215,7 @@ int cmdBackup(const QStringList& arguments, CliIo& io)
                 }
             }
             if (problem.isEmpty()) {
-                progress.line(unitLine(command, host, QStringLiteral("saved \"%1\"").arg(files[i])));
+                progress.progressLine(unitLine(command, host, QStringLiteral("saved \"%1\"").arg(files[i])));
             } else {
                 ends[i] = UnitEnd::Failed;
                 messages[i] = problem;
@@ -195,18 +223,23 @@ int cmdBackup(const QStringList& arguments, CliIo& io)
             }
             progress.advance();
         };
-        runFleet(static_cast<int>(asked.size()), options->parallel, [&](int job, std::function<void()> done) {
-            const std::size_t i = asked[static_cast<std::size_t>(job)];
-            auto engine = std::make_unique<DownloadEngine>();
-            DownloadEngine* e = engine.get();
-            QObject::connect(e, &DownloadEngine::finished, e, [&, e, i, done](const DownloadResult& result) {
-                ended(i, result, e->record());
-                done();
-            });
-            e->start(*units[i].target, zeroRecord());
-            return engine;
-        });
+        const bool interrupted = runFleet(
+            static_cast<int>(asked.size()), options->parallel,
+            [&](int job, std::function<void()> done) {
+                const std::size_t i = asked[static_cast<std::size_t>(job)];
+                auto engine = std::make_unique<DownloadEngine>();
+                DownloadEngine* e = engine.get();
+                QObject::connect(e, &DownloadEngine::finished, e, [&, e, i, done](const DownloadResult& result) {
+                    ended(i, result, e->record());
+                    done();
+                });
+                e->start(*units[i].target, zeroRecord());
+                return engine;
+            },
+            [](QObject& job) { static_cast<DownloadEngine&>(job).cancel(); });
         progress.close();
+        if (interrupted)
+            markNotDone(asked, endedOnItsOwn, ends, messages);
 
         const auto count = [&](UnitEnd end) { return static_cast<int>(std::count(ends.begin(), ends.end(), end)); };
         if (options->json) {
@@ -226,18 +259,25 @@ int cmdBackup(const QStringList& arguments, CliIo& io)
                                                 {QStringLiteral("saved"), count(UnitEnd::Done)},
                                                 {QStringLiteral("failed"), count(UnitEnd::Failed)},
                                                 {QStringLiteral("skipped"), count(UnitEnd::Skipped)},
+                                                {QStringLiteral("notDone"), count(UnitEnd::NotDone)},
+                                                {QStringLiteral("interrupted"), interrupted},
                                                 {QStringLiteral("units"), rows}})
                           .toJson(QJsonDocument::Indented);
         } else {
             io.out << "Backup to " << dir << ": " << count(UnitEnd::Done) << " saved, " << count(UnitEnd::Failed)
-                   << " failed, " << count(UnitEnd::Skipped) << " skipped\n";
-            for (const UnitEnd shown : {UnitEnd::Failed, UnitEnd::Skipped})
+                   << " failed, " << count(UnitEnd::Skipped) << " skipped";
+            if (interrupted)
+                io.out << ", " << count(UnitEnd::NotDone) << " not done (interrupted)";
+            io.out << '\n';
+            for (const UnitEnd shown : {UnitEnd::Failed, UnitEnd::Skipped, UnitEnd::NotDone})
                 for (std::size_t i = 0; i < units.size(); ++i)
                     if (ends[i] == shown)
                         io.out << endName(shown, "") << ": " << printable(units[i].address) << " \""
                                << printable(units[i].name) << "\": " << messages[i] << '\n';
         }
         io.out.flush();
+        if (interrupted)
+            return interruptedEnd(io, command, ends);
         return count(UnitEnd::Failed) == 0 ? kExitOk : kExitFailed;
     });
 }
@@ -262,10 +302,11 @@ int cmdStatusAll(const QStringList& arguments, CliIo& io)
         const auto list = openFleetList(options->listFile, io, command);
         if (!list)
             return kExitFailed;
-        const std::vector<FleetUnit> units = fleetUnits(*list);
+        const std::vector<FleetUnit> units = fleetUnits(*list, options->login);
         std::vector<UnitEnd> ends;
         std::vector<QString> messages;
         std::vector<std::optional<LiveResult>> results(units.size());
+        std::vector<bool> endedOnItsOwn(units.size(), false);
         const std::vector<std::size_t> asked = unitsToAsk(units, ends, messages);
 
         FleetProgress progress(io, static_cast<int>(asked.size()));
@@ -274,37 +315,47 @@ int cmdStatusAll(const QStringList& arguments, CliIo& io)
                 progress.line(unitLine(command, units[i].address, messages[i]));
             else if (ends[i] == UnitEnd::Skipped && prometheus)
                 progress.line(unitLine(command, units[i].address,
-                                       QStringLiteral("note: %1; not asked").arg(QLatin1String(kNoSavedCredentials))));
+                                       QStringLiteral("note: %1; not asked").arg(units[i].skipReason)));
         }
-        runFleet(static_cast<int>(asked.size()), options->parallel, [&](int job, std::function<void()> done) {
-            const std::size_t i = asked[static_cast<std::size_t>(job)];
-            // No device list: status --all asks the units the list knows and must not add any (an entry made by
-            // hand, without a key, would otherwise be listed a second time).
-            auto live = std::make_unique<LiveControl>(nullptr);
-            QObject::connect(live.get(), &LiveControl::finished, live.get(), [&, i, done](const LiveResult& r) {
-                const QString& host = units[i].target->host;
-                if (r.applied()) {
-                    results[i] = r;
-                    if (r.control.replyBytes < static_cast<int>(kStatusReplyLength))
-                        progress.line(QStringLiteral("%1: %2").arg(QLatin1String(command),
-                                                                   shortReplyNote(host, r.control.replyBytes)));
-                } else {
-                    ends[i] = UnitEnd::Failed;
-                    messages[i] = r.control.message;
-                    progress.line(unitLine(command, host, r.control.message));
-                }
-                progress.advance();
-                done();
-            });
-            live->start(*units[i].target, {ControlOperation::Query, {}});
-            return live;
-        });
+        const bool interrupted = runFleet(
+            static_cast<int>(asked.size()), options->parallel,
+            [&](int job, std::function<void()> done) {
+                const std::size_t i = asked[static_cast<std::size_t>(job)];
+                // No device list: status --all asks the units the list knows and must not add any (an entry made by
+                // hand, without a key, would otherwise be listed a second time).
+                auto live = std::make_unique<LiveControl>(nullptr);
+                QObject::connect(live.get(), &LiveControl::finished, live.get(), [&, i, done](const LiveResult& r) {
+                    if (r.control.outcome == ControlOutcome::Cancelled) {
+                        done(); // Ctrl-C: the summary names it as not done
+                        return;
+                    }
+                    endedOnItsOwn[i] = true;
+                    const QString& host = units[i].target->host;
+                    if (r.applied()) {
+                        results[i] = r;
+                        if (r.control.replyBytes < static_cast<int>(kStatusReplyLength))
+                            progress.line(QStringLiteral("%1: %2").arg(QLatin1String(command),
+                                                                       shortReplyNote(host, r.control.replyBytes)));
+                    } else {
+                        ends[i] = UnitEnd::Failed;
+                        messages[i] = r.control.message;
+                        progress.line(unitLine(command, host, r.control.message));
+                    }
+                    progress.advance();
+                    done();
+                });
+                live->start(*units[i].target, {ControlOperation::Query, {}});
+                return live;
+            },
+            [](QObject& job) { static_cast<LiveControl&>(job).cancel(); });
         progress.close();
+        if (interrupted)
+            markNotDone(asked, endedOnItsOwn, ends, messages);
 
         if (prometheus) {
             std::vector<MetricsUnit> metrics;
             for (std::size_t i = 0; i < units.size(); ++i) {
-                if (ends[i] == UnitEnd::Skipped)
+                if (ends[i] == UnitEnd::Skipped || ends[i] == UnitEnd::NotDone)
                     continue;
                 metrics.push_back({units[i].name, units[i].target ? units[i].target->host : units[i].address,
                                    results[i] ? std::optional(knownStatus(results[i]->control)) : std::nullopt});
@@ -324,13 +375,16 @@ int cmdStatusAll(const QStringList& arguments, CliIo& io)
                      results[i] ? QJsonValue(statusJson(*results[i], host, false, units[i].listIndex)) : QJsonValue()},
                 });
             }
-            io.out << QJsonDocument(
-                          QJsonObject{{QStringLiteral("list"), options->listFile}, {QStringLiteral("units"), rows}})
+            io.out << QJsonDocument(QJsonObject{{QStringLiteral("list"), options->listFile},
+                                                {QStringLiteral("interrupted"), interrupted},
+                                                {QStringLiteral("units"), rows}})
                           .toJson(QJsonDocument::Indented);
         } else {
             printFleetTable(units, results, ends, messages, io);
         }
         io.out.flush();
+        if (interrupted)
+            return interruptedEnd(io, command, ends);
         return std::count(ends.begin(), ends.end(), UnitEnd::Failed) == 0 ? kExitOk : kExitFailed;
     });
 }

@@ -1,6 +1,7 @@
 #include "cli/fleet_run.h"
 
 #include "cli/cli_args.h"
+#include "cli/interrupt_notifier.h"
 #include "cli/list_support.h"
 #include "protocol/control_request.h"
 #include "storage/field_text.h"
@@ -38,6 +39,8 @@ std::optional<FleetOptions> takeFleetOptions(QStringList& args, CliIo& io, const
         }
     }
     options.json = takeFlag(args, "--json");
+    if (!takeCredentialOptions(args, options.login, io, command) || !askFleetPassword(options.login, io, command))
+        return std::nullopt;
     return options;
 }
 
@@ -51,7 +54,7 @@ std::unique_ptr<DeviceListStore> openFleetList(const QString& path, CliIo& io, c
     return list;
 }
 
-std::vector<FleetUnit> fleetUnits(const DeviceListStore& list)
+std::vector<FleetUnit> fleetUnits(const DeviceListStore& list, const CredentialOptions& login)
 {
     std::vector<FleetUnit> units;
     QHash<QString, std::size_t> byAddress;
@@ -59,46 +62,65 @@ std::vector<FleetUnit> fleetUnits(const DeviceListStore& list)
         const TDeviceEntry& e = list.at(i);
         const QString address = fieldText(e.addressText);
         std::optional<UnitTarget> target;
-        if (e.loginName[0] != '\0')
-            target = UnitTarget{canonicalHost(address), fieldText(e.loginName), fieldText(e.loginPassword)};
+        QString skipReason;
+        if (const auto credentials = fleetCredentials(login, e, skipReason))
+            target = UnitTarget{canonicalHost(address), credentials->loginName, credentials->loginPassword};
         const QString same = canonicalHost(address);
         if (const auto known = byAddress.constFind(same); known != byAddress.constEnd()) {
             FleetUnit& first = units[*known];
-            if (!first.target && target)
+            if (!first.target && target) {
                 first.target = target;
+                first.skipReason.clear();
+            }
             continue;
         }
         byAddress.insert(same, units.size());
-        units.push_back({i, fieldText(e.unitName), address, unitKeyOf(e), target});
+        units.push_back({i, fieldText(e.unitName), address, unitKeyOf(e), target, target ? QString() : skipReason});
     }
     return units;
 }
 
-void runFleet(int count, int limit, const FleetJob& start)
+bool runFleet(int count, int limit, const FleetJob& start, const FleetCancel& cancel)
 {
     if (count <= 0)
-        return;
+        return false;
     QEventLoop loop;
     std::vector<std::unique_ptr<QObject>> owners(static_cast<std::size_t>(count));
+    std::vector<bool> running(static_cast<std::size_t>(count), false);
     int next = 0;
-    int running = 0;
-    int ended = 0;
+    int under = 0; // jobs started and not yet destroyed
+    bool interrupted = false;
+    std::unique_ptr<InterruptNotifier> interrupt;
+    if (cancel) {
+        interrupt = std::make_unique<InterruptNotifier>();
+        QObject::connect(interrupt.get(), &InterruptNotifier::interrupted, &loop, [&] {
+            interrupted = true;
+            if (under == 0)
+                loop.quit();
+            // Each cancel ends its job at once; the job's done() then takes it away from the event loop.
+            for (std::size_t i = 0; i < owners.size(); ++i)
+                if (running[i] && owners[i])
+                    cancel(*owners[i]);
+        });
+    }
     std::function<void()> startMore;
     startMore = [&] {
-        while (running < limit && next < count) {
+        while (!interrupted && under < limit && next < count) {
             const int index = next++;
-            ++running;
+            ++under;
+            running[static_cast<std::size_t>(index)] = true;
             auto called = std::make_shared<bool>(false);
             auto done = [&, index, called] {
                 if (*called)
                     return;
                 *called = true;
+                running[static_cast<std::size_t>(index)] = false;
                 // done() comes from inside the job's own finished signal: its engine is destroyed afterwards, from
                 // the event loop.
                 QTimer::singleShot(0, &loop, [&, index] {
                     owners[static_cast<std::size_t>(index)].reset();
-                    --running;
-                    if (++ended == count)
+                    --under;
+                    if (under == 0 && (interrupted || next == count))
                         loop.quit();
                     else
                         startMore();
@@ -108,7 +130,9 @@ void runFleet(int count, int limit, const FleetJob& start)
         }
     };
     startMore();
-    loop.exec();
+    if (under > 0)
+        loop.exec();
+    return interrupted;
 }
 
 FleetProgress::FleetProgress(CliIo& io, int total) : io_(io), total_(total)
@@ -125,6 +149,12 @@ void FleetProgress::line(const QString& text)
     if (barShown_)
         drawBar();
     io_.err.flush();
+}
+
+void FleetProgress::progressLine(const QString& text)
+{
+    if (io_.showsProgress())
+        line(text);
 }
 
 void FleetProgress::advance()

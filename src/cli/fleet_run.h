@@ -5,6 +5,7 @@
 // silent unit costs its bounded waits beside the others instead of before them.
 
 #include "cli/cli_io.h"
+#include "cli/credentials.h"
 #include "model/unit_key.h"
 #include "protocol/unit_link.h"
 #include "storage/device_list.h"
@@ -30,10 +31,11 @@ struct FleetOptions {
     QString listFile;
     int parallel = kDefaultParallel;
     bool json = false;
+    CredentialOptions login; // -u and the password given, for every unit (credentials.h)
 };
 
-// Takes --list FILE, --parallel N (1..kMaxParallel) and --json out of args; nothing (usage line printed) when
-// malformed.
+// Takes --list FILE, --parallel N (1..kMaxParallel), --json and the credential options out of args; nothing (usage
+// line printed) when malformed. A user name given without a password is asked for once on a terminal.
 std::optional<FleetOptions> takeFleetOptions(QStringList& args, CliIo& io, const char* command);
 
 // Opens the list file a fleet command works through. Nothing, after one line naming the file, when it does not
@@ -46,22 +48,28 @@ struct FleetUnit {
     QString name;    // the entry's unit name
     QString address; // the entry's address text
     UnitKey key{};   // all zero for an entry made by hand
-    // The unit to talk to, with the entry's saved credentials; nothing when it has none (the unit is skipped).
+    // The unit to talk to, with the credentials the rule of credentials.h gives (the options', else the entry's
+    // saved ones); nothing when none apply (the unit is skipped, skipReason says why).
     std::optional<UnitTarget> target;
+    QString skipReason;
 };
 
 // The units of the list in list order, one per address: entries that repeat an address are folded into the first
-// one, which takes the first saved credentials among them.
-std::vector<FleetUnit> fleetUnits(const DeviceListStore& list);
+// one, which takes the first credentials among them.
+std::vector<FleetUnit> fleetUnits(const DeviceListStore& list, const CredentialOptions& login = {});
 
 // Starts job index (an asynchronous engine run) and returns the object that must live until it has ended; the job
 // calls done() once when it has ended.
 using FleetJob = std::function<std::unique_ptr<QObject>(int index, std::function<void()> done)>;
 
+// Gives up the run of a job's object at once (its engine's cancel()); the job still calls done().
+using FleetCancel = std::function<void(QObject& job)>;
+
 // Runs jobs 0..count-1 in order on this thread's event loop, at most limit at a time, and returns when all have
 // ended. A job's object is destroyed from the event loop once the job has ended, before the next job starts, so at
-// most limit engines (and sockets) exist at any time.
-void runFleet(int count, int limit, const FleetJob& start);
+// most limit engines (and sockets) exist at any time. With cancel, Ctrl-C (SIGINT) starts no more jobs and cancels
+// the ones under way; the result is then true (interrupted), and the jobs never started never called done().
+bool runFleet(int count, int limit, const FleetJob& start, const FleetCancel& cancel = {});
 
 // The lines of a fleet command on stderr while its units end: one line per unit; on a terminal a bar below them
 // that counts the units that have ended.
@@ -70,6 +78,8 @@ public:
     FleetProgress(CliIo& io, int total);
     // One line on stderr ("relvoctl: " is put before it), above the bar on a terminal.
     void line(const QString& text);
+    // The same for a line that only says what went well: shown only on a terminal or with --verbose.
+    void progressLine(const QString& text);
     // One more unit has ended.
     void advance();
     // Removes the bar.

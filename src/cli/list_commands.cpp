@@ -12,11 +12,15 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace relvo::cli {
 
 namespace {
+
+// The shortest --quiet-time: answers of one broadcast come within milliseconds on a local network.
+constexpr double kMinQuietSeconds = 0.1;
 
 // Anything left over after the known options is a usage error.
 bool rejectLeftovers(const QStringList& args, CliIo& io, const char* command)
@@ -123,8 +127,10 @@ int cmdDiscover(const QStringList& arguments, CliIo& io)
         return kExitUsage;
     std::optional<QString> target;
     std::optional<QString> portText;
+    std::optional<QString> quietText;
     if (!takeOptionValue(args, {"--target"}, target, io, command) ||
-        !takeOptionValue(args, {"--port"}, portText, io, command))
+        !takeOptionValue(args, {"--port"}, portText, io, command) ||
+        !takeOptionValue(args, {"--quiet-time"}, quietText, io, command))
         return kExitUsage;
     const bool json = takeFlag(args, "--json");
     if (!rejectLeftovers(args, io, command))
@@ -152,6 +158,21 @@ int cmdDiscover(const QStringList& arguments, CliIo& io)
                         kExitUsage);
         options.port = static_cast<std::uint16_t>(port);
     }
+    if (quietText) {
+        // Up to the overall limit: a longer quiet time could never end a discovery by itself.
+        bool ok = false;
+        const double seconds = quietText->toDouble(&ok);
+        if (!ok || !(seconds >= kMinQuietSeconds && seconds <= options.limitMs / 1000.0))
+            return fail(io,
+                        QStringLiteral("%1: --quiet-time wants the seconds to wait after the last answer, %2 to %3, "
+                                       "not \"%4\"")
+                            .arg(QLatin1String(command))
+                            .arg(kMinQuietSeconds)
+                            .arg(options.limitMs / 1000)
+                            .arg(printable(*quietText)),
+                        kExitUsage);
+        options.quietMs = static_cast<int>(std::lround(seconds * 1000));
+    }
 
     return runGuarded(io, command, [&] {
         const auto list = openDeviceList(*file, io, command);
@@ -162,8 +183,18 @@ int cmdDiscover(const QStringList& arguments, CliIo& io)
         if (!result.ok)
             return fail(io, QStringLiteral("%1: %2").arg(QLatin1String(command), result.errorText));
         if (result.ignoredDatagrams > 0)
-            io.err << "relvoctl: note: " << command << ": ignored " << result.ignoredDatagrams
-                   << " datagram(s) that were not a unit's answer" << Qt::endl;
+            progress(io, QStringLiteral("%1: ignored %2 datagram(s) that were not a unit's answer")
+                             .arg(QLatin1String(command))
+                             .arg(result.ignoredDatagrams));
+        // The list holds one entry per key: units that share one are a clone or a mistake the administrator must see.
+        for (const DiscoveredUnit& u : result.units)
+            if (u.addresses.size() > 1)
+                note(io, QStringLiteral("%1: %2 addresses answered with the same key %3: %4; the device list keeps one "
+                                        "entry for them, at %5 (a cloned or misconfigured unit?)")
+                             .arg(QLatin1String(command))
+                             .arg(u.addresses.size())
+                             .arg(keyHex(u.unitKey), printable(u.addresses.join(QStringLiteral(", "))),
+                                  printable(u.addressText)));
         if (result.cutShort)
             io.err << "relvoctl: note: " << command << ": units were still answering after " << options.limitMs / 1000
                    << " s; stopped listening" << Qt::endl;
@@ -179,6 +210,7 @@ int cmdDiscover(const QStringList& arguments, CliIo& io)
                     {QStringLiteral("key"), keyHex(u.unitKey)},
                     {QStringLiteral("result"), u.added ? QStringLiteral("new") : QStringLiteral("updated")},
                     {QStringLiteral("index"), u.index},
+                    {QStringLiteral("addresses"), QJsonArray::fromStringList(u.addresses)},
                 });
             printJson(QJsonObject{{QStringLiteral("list"), *file},
                                   {QStringLiteral("units"), units},
@@ -194,12 +226,18 @@ int cmdDiscover(const QStringList& arguments, CliIo& io)
                           .arg(QStringLiteral("NAME"), -20)
                           .arg(QStringLiteral("ADDRESS"), -15)
                           .arg(QStringLiteral("KEY"));
-            for (const DiscoveredUnit& u : result.units)
+            for (const DiscoveredUnit& u : result.units) {
                 io.out << QStringLiteral("%1  %2  %3  %4\n")
                               .arg(u.added ? QStringLiteral("new") : QStringLiteral("updated"), -7)
                               .arg(printable(u.unitName), -20)
                               .arg(printable(u.addressText), -15)
                               .arg(keyHex(u.unitKey));
+                if (u.addresses.size() > 1)
+                    io.out << QStringLiteral("%1  the same key answered from %2 addresses: %3\n")
+                                  .arg(QString(), -7)
+                                  .arg(u.addresses.size())
+                                  .arg(printable(u.addresses.join(QStringLiteral(", "))));
+            }
         }
         io.out.flush();
         return kExitOk;

@@ -1,9 +1,10 @@
 #pragma once
-// What every relvoctl command that works with the device list shares: choosing and opening the list file,
-// finding a unit's entry by address, and choosing the credentials to log in with.
+// What every relvoctl command that works with the device list shares: choosing and opening the list file and
+// finding a unit's entry; the credentials to log in with are credentials.h's.
 
 #include "cli/cli_args.h"
 #include "cli/cli_io.h"
+#include "cli/credentials.h"
 #include "storage/device_list.h"
 #include "workflow/device_list_rules.h"
 
@@ -29,26 +30,20 @@ std::unique_ptr<DeviceListStore> openDeviceList(const QString& path, CliIo& io, 
 // clear line naming the file, when it exists but cannot be read.
 bool openListIfPresent(const QString& path, std::unique_ptr<DeviceListStore>& list, CliIo& io, const char* command);
 
-// The -u/--user NAME and -p/--password PASSWORD options of a command that logs in.
-struct CredentialOptions {
-    std::optional<QString> loginName;
-    std::optional<QString> loginPassword;
+// A unit as a command line names it, found: the address to talk to and its entry in the list (-1: none).
+struct UnitRef {
+    QString host;
+    int entry = -1;
 };
 
-// Takes -u/--user and -p/--password out of args. False (usage line printed) when malformed.
-bool takeCredentialOptions(QStringList& args, CredentialOptions& options, CliIo& io, const char* command);
-
-struct Credentials {
-    QString loginName;
-    QString loginPassword;
-};
-
-// The credentials to log in to host with. Each of the two comes from its option when given, else from the list
-// entry whose addressText is host (list may be null). A saved password is used only together with its own saved
-// user name, never for a different -u. Nothing, after one failure line naming host, when a user name or password
-// is still missing or longer than the 20 characters a request can carry.
-std::optional<Credentials> resolveCredentials(const CredentialOptions& given, const DeviceListStore* list,
-                                              const QString& host, CliIo& io, const char* command);
+// The unit named by text: text itself when it is an address a unit can be reached at (its entry, when the list
+// holds one at that address text); else the list's unit whose name is text (exactly, else ignoring case) or whose
+// key is text in hexadecimal (with or without ':' or '-' between the bytes). Entries that repeat one address are
+// one unit. Nothing, after one failure line, when several units match ("2 units are named Rack1: ...") or none
+// does (list may be null).
+std::optional<UnitRef> resolveUnit(const QString& text, const DeviceListStore* list, CliIo& io, const char* command);
+// Whether text is the name or key of a unit of the list (list may be null).
+bool namesListedUnit(const QString& text, const DeviceListStore* list);
 
 // Runs a command body; a storage error or any other exception becomes one line on stderr and failStatus
 // (kExitFailed, or 2 for the commands whose 1 means a result, such as diff and check).

@@ -1,6 +1,8 @@
 // Commands that talk to a unit: download, upload, reboot. They drive the same engines as the window and print
 // the window's messages, one line each on stderr.
+#include "cli/cli_text.h"
 #include "cli/commands.h"
+#include "cli/config_open.h"
 #include "cli/list_support.h"
 #include "cli/unit_text.h"
 
@@ -13,6 +15,7 @@
 #include "storage/config_file.h"
 #include "storage/field_text.h"
 #include "workflow/device_list_rules.h"
+#include "workflow/upload_check.h"
 
 #include <memory>
 #include <optional>
@@ -33,10 +36,11 @@ struct UnitCommandLine {
     std::unique_ptr<DeviceListStore> list; // null: the list file does not exist
 };
 
-// Takes -u/-p, --list and the value option (valueNames) out of args, checks that count operands remain, opens
-// the device list when its file exists, and makes the target of operand hostAt with credentials from the options
-// or the host's entry. Nothing, after one line, when the line is malformed or names no usable credentials
-// (status kExitUsage) or the list file cannot be read (kExitFailed).
+// Takes the credential options, --list and the value option (valueNames) out of args, checks that count operands
+// remain, opens the device list when its file exists, and makes the target of operand hostAt (an address, or the
+// name or key of a unit of the list) with credentials from the options or the unit's entry. Nothing, after one line,
+// when the line is malformed or names no usable credentials (status kExitUsage) or the list file cannot be read
+// (kExitFailed).
 std::optional<UnitCommandLine> parseUnitCommand(QStringList args, const char* command, int count, int hostAt,
                                                 std::initializer_list<const char*> valueNames, CliIo& io, int& status)
 {
@@ -56,8 +60,12 @@ std::optional<UnitCommandLine> parseUnitCommand(QStringList args, const char* co
         status = kExitFailed;
         return std::nullopt;
     }
-    const QString host = words->at(hostAt);
-    const auto credentials = resolveCredentials(given, line.list.get(), host, io, command);
+    const auto unit = resolveUnit(words->at(hostAt), line.list.get(), io, command);
+    if (!unit)
+        return std::nullopt;
+    const QString& host = unit->host;
+    const auto credentials =
+        resolveCredentials(given, unit->entry >= 0 ? &line.list->at(unit->entry) : nullptr, host, io, command);
     if (!credentials)
         return std::nullopt;
     line.target = {host, credentials->loginName, credentials->loginPassword};
@@ -82,8 +90,8 @@ void markEntryRebootNeeded(const UnitCommandLine& line, CliIo& io)
     const QString& host = line.target.host;
     const int index = currentEntryOf(line.list.get(), host);
     if (index < 0) {
-        io.err << "relvoctl: note: " << host << " has no entry in the device list " << line.listFile
-               << "; no reboot-needed mark was set" << Qt::endl;
+        progress(io, QStringLiteral("upload: %1 has no entry in the device list %2; no reboot-needed mark was set")
+                         .arg(host, line.listFile));
         return;
     }
     markRebootNeeded(*line.list, index);
@@ -102,8 +110,9 @@ void clearRebootMark(const UnitCommandLine& line, const std::optional<TConfigRec
     if (config) {
         newAddress = addressAfterRestart(*config);
         if (!newAddress)
-            io.err << "relvoctl: note: the IP Address page of \"" << *line.value
-                   << "\" gives the unit no fixed address; its device list entry keeps " << host << Qt::endl;
+            progress(io, QStringLiteral("reboot: the IP Address page of \"%1\" gives the unit no fixed address; its "
+                                        "device list entry keeps %2")
+                             .arg(*line.value, host));
     }
     if (applyRebootAccepted(*line.list, index, newAddress))
         io.out << "The device list " << line.listFile << " now lists " << host << " as " << *newAddress << Qt::endl;
@@ -128,12 +137,13 @@ QString sectionTitle(int number)
     return QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size()));
 }
 
-// Draws the download's progress on stderr: a bar on a terminal, one line per section elsewhere.
+// Draws the download's progress on stderr: a bar on a terminal, one line per section with --verbose elsewhere, and
+// nothing at all otherwise (a script hears only of failures).
 void showProgress(DownloadEngine& engine, CliIo& io)
 {
     QObject::connect(&engine, &DownloadEngine::sectionStarted, &engine, [&io](int section) {
         if (!io.errIsTerminal)
-            io.err << "relvoctl: download: " << sectionTitle(section) << Qt::endl;
+            progress(io, QStringLiteral("download: %1").arg(sectionTitle(section)));
     });
     if (!io.errIsTerminal)
         return;
@@ -211,6 +221,7 @@ int cmdUpload(const QStringList& args, CliIo& io)
     QStringList rest = args;
     UploadOptions options;
     options.baudRateChanged = takeFlag(rest, "--baud-rate-changed");
+    const bool force = takeFlag(rest, "--force");
     int status = kExitOk;
     const auto line = parseUnitCommand(rest, "upload", 2, 1, {"-s", "--sections"}, io, status);
     if (!line)
@@ -226,8 +237,22 @@ int cmdUpload(const QStringList& args, CliIo& io)
         const OpenedConfig opened = readConfigFile(file);
         TConfigRecord rec = openedRecord(opened);
         if (opened.needsConversion())
-            io.err << "relvoctl: note: \"" << file << "\" has the " << layoutName(opened.layout)
-                   << " layout, converted to 1.60 for the upload" << Qt::endl;
+            progress(io, QStringLiteral("upload: \"%1\" has the %2 layout, converted to 1.60 for the upload")
+                             .arg(file, layoutName(opened.layout)));
+        // The file carries no checksum: its values are checked as the setting pages check them before any is sent.
+        if (const QList<FieldProblem> problems = uploadProblems(rec, options.sections); !problems.isEmpty()) {
+            if (!force) {
+                for (const QString& problem : problemLines(problems))
+                    fail(io, QStringLiteral("upload: %1: %2").arg(quoted(file), printable(problem)));
+                return unitFail(io, "upload", target.host,
+                                QStringLiteral("nothing was sent: %1 value(s) of the sections to send are not ones "
+                                               "the setting pages could give (above); mend them with relvoctl set, "
+                                               "or give --force to send them anyway")
+                                    .arg(problems.size()));
+            }
+            note(io, QStringLiteral("upload: --force: sending %1 value(s) the setting pages would refuse")
+                         .arg(problems.size()));
+        }
 
         UploadEngine engine;
         QObject::connect(&engine, &UploadEngine::errorMessage, &engine,

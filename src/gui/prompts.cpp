@@ -40,6 +40,16 @@ bool Prompts::warningQuestion(const QString& text, const QString& title)
     return askWarningQuestion(titleOr(title), text);
 }
 
+bool Prompts::warningChoice(const QString& text, const QString& accept, const QString& reject, const QString& title)
+{
+    return askWarningChoice(titleOr(title), text, accept, reject);
+}
+
+bool Prompts::askWarningChoice(const QString& title, const QString& text, const QString&, const QString&)
+{
+    return askWarningQuestion(title, text);
+}
+
 QString Prompts::fileToWrite(const FileChoice& choice)
 {
     const QString path = saveFileName(choice);

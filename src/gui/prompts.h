@@ -34,6 +34,9 @@ public:
     bool question(const QString& text, const QString& title = {});
     // A Yes/No box with the warning icon; true when the user answers Yes.
     bool warningQuestion(const QString& text, const QString& title = {});
+    // A box with the warning icon and two buttons of the caller's words ("Upload anyway", "Cancel"): accept is the
+    // default button, reject what Escape and closing the box give; true when the user chose accept.
+    bool warningChoice(const QString& text, const QString& accept, const QString& reject, const QString& title = {});
 
     virtual void beep() = 0;
 
@@ -63,6 +66,9 @@ protected:
     virtual void showInformation(const QString& title, const QString& text) = 0;
     virtual bool askQuestion(const QString& title, const QString& text) = 0;
     virtual bool askWarningQuestion(const QString& title, const QString& text) = 0;
+    // By default the Yes/No warning question; prompts that can show buttons of their own words override it.
+    virtual bool askWarningChoice(const QString& title, const QString& text, const QString& accept,
+                                  const QString& reject);
     // Called when the busy cursor is to appear (true) or to go (false); never twice in a row with the same value.
     virtual void showBusyCursor(bool busy) = 0;
 

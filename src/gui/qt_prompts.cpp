@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace relvo {
 
@@ -45,6 +46,19 @@ bool QtPrompts::askWarningQuestion(const QString& title, const QString& text)
 {
     return showBox(parentWidget(), QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
+}
+
+bool QtPrompts::askWarningChoice(const QString& title, const QString& text, const QString& accept,
+                                 const QString& reject)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parentWidget());
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* yes = box.addButton(accept, QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(reject, QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 void QtPrompts::beep()

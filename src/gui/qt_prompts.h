@@ -25,6 +25,8 @@ protected:
     void showInformation(const QString& title, const QString& text) override;
     bool askQuestion(const QString& title, const QString& text) override;
     bool askWarningQuestion(const QString& title, const QString& text) override;
+    bool askWarningChoice(const QString& title, const QString& text, const QString& accept,
+                          const QString& reject) override;
     void showBusyCursor(bool busy) override;
 
 private:

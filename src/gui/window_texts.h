@@ -119,6 +119,14 @@ inline constexpr char kUploadTitle[] = "Upload";
 inline constexpr char kUploadTo[] = "Upload to: ";
 inline constexpr char kUploadGroup[] = " Upload: ";
 inline constexpr char kUploadOk[] = "Ok";
+// Asked before an upload whose sections hold values the setting pages would refuse or could not show (a damaged
+// file, a unit's nonsense): %1 is one line per value, "path: message".
+inline constexpr char kUploadProblemsText[] =
+    "These values of the sections to upload are not ones the setting pages could give; a unit may act on them in "
+    "ways nobody chose:\n\n%1\n\nUpload anyway?";
+inline constexpr char kUploadAnyway[] = "Upload anyway";
+// The question lists this many values at most, then how many more there are.
+inline constexpr int kUploadProblemLines = 12;
 // Accessible name of a section's result label: the section, then its result ("Email: Failed").
 inline constexpr char kSectionResultName[] = "%1: %2";
 

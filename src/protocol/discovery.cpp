@@ -139,10 +139,20 @@ bool DiscoveryEngine::takeAnswers(DiscoveryResult& result, bool& answered)
         unit.from = datagram.senderAddress();
         auto same = std::find_if(result.units.begin(), result.units.end(),
                                  [&](const DiscoveredUnit& u) { return u.unitKey == unit.unitKey; });
+        // An answer names its address; one whose text is empty is known by where it came from.
+        bool v4 = false;
+        const quint32 sender = unit.from.toIPv4Address(&v4);
+        const QString address = !unit.addressText.isEmpty() ? unit.addressText
+                                : v4                        ? QHostAddress(sender).toString()
+                                                            : unit.from.toString();
         if (same == result.units.end()) {
+            unit.addresses = {address};
             result.units.push_back(unit);
         } else {
             unit.added = same->added; // new in this discovery, even if it answered again
+            unit.addresses = same->addresses;
+            if (!unit.addresses.contains(address))
+                unit.addresses.append(address);
             *same = unit;
         }
         emit unitAnswered(unit);

@@ -11,6 +11,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstddef>
@@ -88,6 +89,9 @@ struct DiscoveredUnit {
     int index = -1;     // its entry in the device list
     bool added = false; // it was new to the list
     QHostAddress from;  // where the answer came from
+    // Every address that answered with this key, in the order they first did: more than one is a cloned or
+    // misconfigured unit (several units sharing one key), which the list can hold only once.
+    QStringList addresses;
 };
 
 struct DiscoveryOptions {

@@ -272,4 +272,60 @@ std::vector<ConfigDifference> viewDifferences(const QJsonObject& a, const QJsonO
     return out;
 }
 
+namespace {
+
+// The secret fields by section key and field name; the index of a repeated section does not matter.
+struct SecretField {
+    const char* section;
+    const char* field;
+};
+constexpr SecretField kSecretFields[] = {
+    {"users", "password"},     {"users", "pin"},           {"email", "password"},
+    {"snmp", "readCommunity"}, {"snmp", "writeCommunity"},
+};
+
+} // namespace
+
+QJsonValue maskedSecret(const QJsonValue& value)
+{
+    return value.isString() && value.toString().isEmpty() ? value : QJsonValue(QLatin1String(kSecretShown));
+}
+
+bool isSecretPath(QStringView path)
+{
+    const qsizetype dot = path.indexOf(u'.');
+    if (dot <= 0)
+        return false;
+    QStringView section = path.first(dot);
+    if (const qsizetype bracket = section.indexOf(u'['); bracket > 0)
+        section = section.first(bracket);
+    const QStringView field = path.sliced(dot + 1);
+    return std::ranges::any_of(kSecretFields, [&](const SecretField& s) {
+        return section == QLatin1String(s.section) && field == QLatin1String(s.field);
+    });
+}
+
+QJsonObject withSecretsMasked(const QJsonObject& view)
+{
+    QJsonObject masked = view;
+    for (const SecretField& s : kSecretFields) {
+        const QString key = QLatin1String(s.section);
+        const QJsonValue section = masked.value(key);
+        if (section.isArray()) {
+            QJsonArray elements = section.toArray();
+            for (qsizetype i = 0; i < elements.size(); ++i) {
+                QJsonObject element = elements[i].toObject();
+                element.insert(QLatin1String(s.field), maskedSecret(element.value(QLatin1String(s.field))));
+                elements[i] = element;
+            }
+            masked.insert(key, elements);
+        } else if (section.isObject()) {
+            QJsonObject object = section.toObject();
+            object.insert(QLatin1String(s.field), maskedSecret(object.value(QLatin1String(s.field))));
+            masked.insert(key, object);
+        }
+    }
+    return masked;
+}
+
 } // namespace relvo

@@ -19,6 +19,18 @@ namespace relvo {
 // four numbers.
 QJsonObject configToJson(const TConfigRecord& rec);
 
+// A secret's place in the view when it holds one: "(set)"; an empty secret stays "". relvoctl show and diff write
+// secrets so unless asked for them.
+inline constexpr char kSecretShown[] = "(set)";
+
+// Whether a path of the view names a secret: a user's password or PIN, the mail password, an SNMP community
+// ("users[1].password", "snmp.readCommunity").
+bool isSecretPath(QStringView path);
+// A secret's value as it is shown without the secret: kSecretShown, or "" when it is empty.
+QJsonValue maskedSecret(const QJsonValue& value);
+// The view with every secret that is not empty replaced by kSecretShown.
+QJsonObject withSecretsMasked(const QJsonObject& view);
+
 // The value at a path of the view, named as configDifferences names fields ("device.deviceName", "users[1].name",
 // "version.firmwareInfo[2]"), or a whole part of it ("autoPing[3]", "device"); nothing when the path names nothing.
 std::optional<QJsonValue> jsonViewValue(const QJsonObject& view, QStringView path);

@@ -1,6 +1,8 @@
 #include "storage/device_list.h"
 
 #include "model/text_field.h"
+#include "storage/block_cipher.h"
+#include "storage/config_file.h"
 #include "storage/storage_error.h"
 
 #include <QDir>
@@ -34,7 +36,57 @@ void makeOwnerOnlyFolders(const QString& path)
             return;
 }
 
+// One deciphered stored record (96 bytes) as an entry the program could have written.
+bool plausibleEntry(const QByteArray& plain)
+{
+    if (plain.size() != static_cast<qsizetype>(kStoredRecordLength))
+        return false;
+    for (qsizetype i = kEntryLength; i < plain.size(); ++i)
+        if (plain[i] != '\0')
+            return false;
+    EntryBytes bytes{};
+    std::memcpy(bytes.data(), plain.constData(), bytes.size());
+    const TDeviceEntry e = entryFromBytes(bytes);
+    if (e.newMark > 1 || e.rebootMark > 1)
+        return false;
+    const std::string address = textOf(e.addressText);
+    return !address.empty() && std::all_of(address.begin(), address.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+}
+
 } // namespace
+
+QString deviceListFileProblem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile() || info.size() == 0)
+        return {}; // a new list, or one the open refuses with its own words
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    if (info.size() <= kMaxConfigFileSize) {
+        try {
+            const OpenedConfig opened = decodeConfigFile(file.readAll(), path);
+            // A list's first bytes are its first entry's index, which never reads as a version text.
+            if (!opened.versionText.empty())
+                return QStringLiteral("%1 is a configuration file (version \"%2\"), not a device list; nothing was "
+                                      "written to it")
+                    .arg(path, QString::fromStdString(opened.versionText));
+        } catch (const StorageError&) {
+        }
+        file.seek(0);
+    }
+    const qint64 whole = info.size() / static_cast<qint64>(kStoredRecordLength);
+    for (qint64 i = 0; i < std::min<qint64>(whole, kPlausibleScan); ++i) {
+        const QByteArray stored = file.read(static_cast<qint64>(kStoredRecordLength));
+        if (stored.size() != static_cast<qsizetype>(kStoredRecordLength))
+            break;
+        if (plausibleEntry(decipherBlock(stored)))
+            return {};
+    }
+    return QStringLiteral("%1 is not a device list: %2; nothing was written to it")
+        .arg(path, whole == 0 ? QStringLiteral("it is shorter than one entry")
+                              : QStringLiteral("none of its entries reads as a unit's entry"));
+}
 
 TDeviceEntry zeroEntry()
 {
@@ -172,6 +224,11 @@ bool DeviceListStore::LoadDeviceList()
     partialTail_ = 0;
     damageNote_.clear();
     lastError_.clear();
+    // A file given as the list by mistake is refused before anything could be written to it.
+    if (const QString problem = deviceListFileProblem(path_); !problem.isEmpty()) {
+        lastError_ = problem;
+        return false;
+    }
     // The application-data folder does not exist before the first run; if it cannot be made, opening says why.
     makeOwnerOnlyFolders(QFileInfo(path_).absolutePath());
     if (!file_.OpenRecordFile(path_)) {

@@ -54,6 +54,14 @@ TDeviceEntry entryFromBytes(const EntryBytes& bytes);
 // of stray bytes and the file they will be kept in (copyName) once the list is changed.
 QString damagedListNote(const QString& path, std::int64_t strayBytes, const QString& copyName);
 
+// Why the file at path cannot be a device list, or empty when it may be one (missing, empty, or a list with at least
+// one entry that reads as an entry). A configuration file, a text or any other file given as the list by mistake
+// must be refused before the list would write into it. Entries are plausible when their cipher padding deciphers
+// to zeros, the address is a printable text and the marks are 0 or 1; the first kPlausibleScan whole entries are
+// looked at.
+QString deviceListFileProblem(const QString& path);
+inline constexpr int kPlausibleScan = 1024;
+
 // True when the entry carries a login name or password (any byte of either field, so the rest of a longer
 // password left behind a shorter one counts too).
 bool holdsCredentials(const TDeviceEntry& entry);
@@ -107,8 +115,8 @@ public:
     const QString& path() const { return path_; }
 
     // Opens the list file (creating it, and the folders it lives in, owner-only, when missing) and reads every
-    // entry. False when the file can be neither opened nor created: the list is then empty and lastError() says
-    // why.
+    // entry. False when the file can be neither opened nor created, or is no device list (deviceListFileProblem;
+    // the file is then left as it is): the list is then empty and lastError() says why.
     bool LoadDeviceList();
     // Reads every entry of the open file again.
     void ReloadDeviceList();

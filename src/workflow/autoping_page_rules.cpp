@@ -9,6 +9,7 @@ namespace {
 
 const QString kFrequencyText = QStringLiteral("Frequency must be between 0 and 999");
 const QString kFailCountText = QStringLiteral("Fail Count must be between 1 and 99");
+const QString kTargetText = QStringLiteral("%1 is not a position of the list (-1 for none, or 0 to %2)");
 
 constexpr int kMaxFrequency = 999;
 constexpr int kMinFailCount = 1;
@@ -28,6 +29,14 @@ Check storeWhileTyping(const QString& text, int low, int high, const QString& me
     if (*c.value < low || *c.value > high)
         return Refusal{message, true, false};
     store(*c.value);
+    return {};
+}
+
+// A stored value that typing could not give is named with the range message.
+Check storedInRange(std::int64_t value, int low, int high, const QString& message)
+{
+    if (value < low || value > high)
+        return storedRangeRefusal(message, value);
     return {};
 }
 
@@ -55,19 +64,22 @@ const AutoPingPageFields kAutoPingFields{
                        return storeChoice(kAutoPingActionChoices, t,
                                           [&r, i](std::int64_t v) { r.autoPing[i].action = atWidth<std::uint8_t>(v); });
                    }},
-    .frequency = {.section = "autoPing",
-                  .name = "frequency",
-                  .control = "autopingFrequency",
-                  .kind = FieldKind::Number,
-                  .maxLength = kNumberLength,
-                  .filter = KeyFilter::Digits,
-                  .showFn = [](const TConfigRecord& r, int i) { return decimalText(r.autoPing[i].frequency); },
-                  .changeFn =
-                      [](TConfigRecord& r, int i, const QString& t) {
-                          return storeWhileTyping(t, 0, kMaxFrequency, kFrequencyText, [&r, i](std::int32_t v) {
-                              r.autoPing[i].frequency = static_cast<std::int16_t>(v);
-                          });
-                      }},
+    .frequency = {
+        .section = "autoPing",
+        .name = "frequency",
+        .control = "autopingFrequency",
+        .kind = FieldKind::Number,
+        .maxLength = kNumberLength,
+        .filter = KeyFilter::Digits,
+        .showFn = [](const TConfigRecord& r, int i) { return decimalText(r.autoPing[i].frequency); },
+        .changeFn =
+            [](TConfigRecord& r, int i, const QString& t) {
+                return storeWhileTyping(t, 0, kMaxFrequency, kFrequencyText, [&r, i](std::int32_t v) {
+                    r.autoPing[i].frequency = static_cast<std::int16_t>(v);
+                });
+            },
+        .storedFn = [](const TConfigRecord& r,
+                       int i) { return storedInRange(r.autoPing[i].frequency, 0, kMaxFrequency, kFrequencyText); }},
     .failCount = {.section = "autoPing",
                   .name = "failCount",
                   .control = "autopingFailCount",
@@ -80,6 +92,10 @@ const AutoPingPageFields kAutoPingFields{
                           return storeWhileTyping(
                               t, kMinFailCount, kMaxFailCount, kFailCountText,
                               [&r, i](std::int32_t v) { r.autoPing[i].failCount = static_cast<std::uint8_t>(v); });
+                      },
+                  .storedFn =
+                      [](const TConfigRecord& r, int i) {
+                          return storedInRange(r.autoPing[i].failCount, kMinFailCount, kMaxFailCount, kFailCountText);
                       }},
     .applyTo = {
         .section = "autoPing",
@@ -95,7 +111,15 @@ const AutoPingPageFields kAutoPingFields{
                 return c.refusal;
             },
         .itemsFn = [](const TConfigRecord& r) { return targetList(r).texts; },
-        .positionFn = [](const TConfigRecord& r, int i) { return targetList(r).positionOf(r.autoPing[i].applyTo); }},
+        .positionFn = [](const TConfigRecord& r, int i) { return targetList(r).positionOf(r.autoPing[i].applyTo); },
+        // -1 is "no target", the list without a selection.
+        .storedFn = [](const TConfigRecord& r, int i) -> Check {
+            const int stored = r.autoPing[i].applyTo;
+            const auto count = targetList(r).texts.size();
+            if (stored == kNoTarget || (stored >= 0 && stored < count))
+                return {};
+            return Refusal{kTargetText.arg(stored).arg(count - 1)};
+        }},
 };
 
 QStringList autoPingSelectItems()

@@ -31,6 +31,10 @@ constexpr float kMaxHighVoltage = 150.0f;
 constexpr float kMinLowVoltage = 90.0f;
 constexpr float kMaxLowVoltage = 105.0f;
 
+// What an outlet's own ping rule does (the record keeps the number); no page shows it, but the unit is sent it.
+constexpr Choice kOutletPingActions[] = {{"None", 0},       {"On Latch", 1}, {"On Follow", 2}, {"Off Latch", 3},
+                                         {"Off Follow", 4}, {"Cycle", 5},    {"Cycle Once", 6}};
+
 // The stored value, not the text, decides a float field; the text only has to be there. A value that is no
 // number (NaN from a file) fails both comparisons and is refused.
 Check storedInRange(const QString& text, float stored, float low, float high, const Refusal& refusal)
@@ -285,13 +289,19 @@ const OutletsPageFields kOutletFields{
     .autoPingAddress = {.section = "outlets",
                         .name = "autoPingAddress",
                         .kind = FieldKind::Text,
-                        .showFn = [](const TConfigRecord& r,
-                                     int i) { return fieldText(r.outlets[i].autoPingAddress); }},
+                        .showFn = [](const TConfigRecord& r, int i) { return fieldText(r.outlets[i].autoPingAddress); },
+                        .storedFn = [](const TConfigRecord& r,
+                                       int i) { return addressCheck(fieldText(r.outlets[i].autoPingAddress)); }},
     .autoPingAction = {.section = "outlets",
                        .name = "autoPingAction",
                        .kind = FieldKind::Number,
-                       .showFn = [](const TConfigRecord& r,
-                                    int i) { return decimalText(r.outlets[i].autoPingAction); }},
+                       .showFn = [](const TConfigRecord& r, int i) { return decimalText(r.outlets[i].autoPingAction); },
+                       .storedFn = [](const TConfigRecord& r, int i) -> Check {
+                           const std::uint8_t action = r.outlets[i].autoPingAction;
+                           if (choiceText(kOutletPingActions, action).isEmpty())
+                               return notAListValueRefusal(kOutletPingActions, action);
+                           return {};
+                       }},
     .autoPingFrequency = {.section = "outlets",
                           .name = "autoPingFrequency",
                           .kind = FieldKind::Number,

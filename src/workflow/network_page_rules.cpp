@@ -10,6 +10,7 @@ const QString kWebPortText = QStringLiteral("The Web Port must be between 1 and 
 const QString kTelnetPortText = QStringLiteral("The Telnet Port must be between 1 and 65535");
 const QString kReadCommunityLabel = QStringLiteral("Read Comunity");
 const QString kWriteCommunityLabel = QStringLiteral("Write Comunity");
+const QString kRetryDelayText = QStringLiteral("Retry Delay must be between 0 and 999");
 
 constexpr int kMinPort = 1;
 constexpr int kMaxPort = 65535;
@@ -18,6 +19,7 @@ constexpr int kCommunityLength = 32;
 constexpr int kMailAccountLength = 32;
 constexpr int kMailAddressLength = 64;
 constexpr int kRetryDelayLength = 3;
+constexpr int kMaxRetryDelay = 999; // what three digits give
 
 Check portCheck(const QString& text, const QString& message)
 {
@@ -264,7 +266,12 @@ const EmailPageFields kEmailFields{
                        [](TConfigRecord& r, int, const QString& t) {
                            return storeInteger(
                                t, [&r](std::int32_t v) { r.email.retryDelay = atWidth<std::uint16_t>(v); });
-                       }},
+                       },
+                   .storedFn = [](const TConfigRecord& r, int) -> Check {
+                       if (r.email.retryDelay > kMaxRetryDelay)
+                           return storedRangeRefusal(kRetryDelayText, r.email.retryDelay);
+                       return {};
+                   }},
     // Checked for any value but 0, unlike the other pages' boxes.
     .emailEnabled = {
         .section = "email",

@@ -1,6 +1,8 @@
 #include "workflow/page_rules.h"
 
 #include "components/ipedit/ip_addr_utils.h"
+#include "model/config_sections.h"
+#include "storage/config_json.h"
 #include "workflow/autoping_page_rules.h"
 #include "workflow/device_page_rules.h"
 #include "workflow/network_page_rules.h"
@@ -32,6 +34,25 @@ const QString kTooLongText = QStringLiteral("%1 takes at most %2 characters");
 const QString kFilterText = QStringLiteral("%1 takes only %2");
 const QString kDigitsName = QStringLiteral("digits");
 const QString kFloatCharsName = QStringLiteral("digits and '.'");
+const QString kNotWholeNumberText = QStringLiteral("'%1' is not a whole number");
+const QString kNotNumberText = QStringLiteral("'%1' is not a number");
+// What the address fields say about a text that is no address: the text, then what an address is made of.
+const QString kNotAnAddressText = QStringLiteral("%1 is not an IP address (%2)");
+const QString kAddressCharsText = QStringLiteral("digits and dots only");
+const QString kAddressPiecesText = QStringLiteral("four numbers separated by dots");
+const QString kAddressRangeText = QStringLiteral("each of the four numbers 0-255");
+const QString kAddressZeroText = QStringLiteral("no leading zeros");
+// What checkRecord says about a stored value that the page could not show or a user could not give.
+const QString kNotAListValueText = QStringLiteral("%1 is not a value of the list: %2");
+const QString kNotAPositionText = QStringLiteral("%1 is not a position of the list (0 to %2)");
+const QString kEmptyListText = QStringLiteral("%1 is not a position of the list, which is empty");
+const QString kNotAFlagText = QStringLiteral("%1 is not a check box value (0 or 1)");
+const QString kControlCharText = QStringLiteral("%1 holds a control character");
+const QString kNotTextText = QStringLiteral("%1 holds bytes that are no text");
+const QString kLongerText = QStringLiteral("%1 is longer than the %2 characters the field takes");
+const QString kKeysText = QStringLiteral("%1 holds characters the field does not take (%2 only)");
+const QString kStoredRangeText = QStringLiteral("%1, not %2");
+const QString kSlotCountText = QStringLiteral("%1 is more than the %2 %3 slots");
 
 bool isAsciiDigit(QChar c)
 {
@@ -272,11 +293,72 @@ std::optional<QString> addressProblem(const QString& text)
     return {};
 }
 
+namespace {
+
+// What is wrong with a text that the address check refuses, in the words of an administrator.
+QString addressFault(const QString& text)
+{
+    for (const QChar c : text)
+        if (!isAsciiDigit(c) && c != u'.')
+            return kAddressCharsText;
+    const QStringList pieces = text.split(u'.');
+    if (pieces.size() != 4 || std::ranges::any_of(pieces, [](const QString& p) { return p.isEmpty() || p.size() > 3; }))
+        return kAddressPiecesText;
+    if (std::ranges::any_of(pieces, [](const QString& p) { return p.toInt() > 255; }))
+        return kAddressRangeText;
+    if (std::ranges::any_of(pieces, [](const QString& p) { return p.size() > 1 && p.front() == u'0'; }))
+        return kAddressZeroText;
+    return kAddressPiecesText + QStringLiteral(", ") + kAddressRangeText;
+}
+
+// Control characters (C0, DEL and C1) and the mark of bytes that were no UTF-8 never show as text.
+bool isPrintable(QChar c)
+{
+    return c.category() != QChar::Other_Control && c != QChar::ReplacementCharacter;
+}
+
+// A value as a message names it: as it is when every character prints, else quoted with the others escaped.
+QString namedValue(const QString& text)
+{
+    return std::ranges::all_of(text, isPrintable) && !text.isEmpty() ? text : quotedText(text);
+}
+
+} // namespace
+
 Check addressCheck(const QString& text)
 {
-    if (const std::optional<QString> problem = addressProblem(text))
-        return Refusal{*problem};
+    if (addressProblem(text))
+        return Refusal{kNotAnAddressText.arg(namedValue(text), addressFault(text))};
     return {};
+}
+
+QString quotedText(const QString& text)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (isPrintable(c))
+            quoted += c;
+        else if (c == QChar::ReplacementCharacter)
+            quoted += u'?'; // the bytes it stands for are gone; the message says what they were not
+        else
+            quoted += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    }
+    return quoted + u'"';
+}
+
+Refusal notAListValueRefusal(std::span<const Choice> choices, std::int64_t value)
+{
+    QStringList values;
+    for (const Choice& c : choices) {
+        const QString text = latin1(c.text);
+        values.append(text == decimalText(c.value) ? text : QStringLiteral("%1 = %2").arg(text).arg(c.value));
+    }
+    return Refusal{kNotAListValueText.arg(value).arg(values.join(QStringLiteral(", ")))};
+}
+
+Refusal storedRangeRefusal(const QString& message, std::int64_t value)
+{
+    return Refusal{kStoredRangeText.arg(message).arg(value)};
 }
 
 Check FieldSpec::change(TConfigRecord& rec, int element, const QString& text) const
@@ -411,6 +493,98 @@ std::optional<QString> getField(const TConfigRecord& rec, QStringView path)
     return ref->spec->show(rec, ref->element);
 }
 
+namespace {
+
+// The stored value's check for the kinds that say what a control can show (lists, check boxes, texts), with the
+// record's JSON view at hand for the stored numbers.
+Check kindCheck(const FieldSpec& spec, const TConfigRecord& rec, int element, const QJsonObject& view)
+{
+    const auto stored = [&]() -> std::optional<std::int64_t> {
+        const std::optional<QJsonValue> v = jsonViewValue(view, fieldPath(spec, element));
+        if (!v || !v->isDouble())
+            return {};
+        return static_cast<std::int64_t>(v->toDouble());
+    };
+    switch (spec.kind) {
+    case FieldKind::Flag:
+        if (const auto v = stored(); v && *v != 0 && *v != 1)
+            return Refusal{kNotAFlagText.arg(*v)};
+        return {};
+    case FieldKind::Choice: {
+        const auto v = stored();
+        if (!v)
+            return {};
+        if (spec.itemsFn) {
+            const auto count = spec.itemsFn(rec).size();
+            if (*v >= 0 && *v < count)
+                return {};
+            return Refusal{count == 0 ? kEmptyListText.arg(*v) : kNotAPositionText.arg(*v).arg(count - 1)};
+        }
+        if (std::ranges::any_of(spec.choices, [&](const Choice& c) { return c.value == *v; }))
+            return {};
+        return notAListValueRefusal(spec.choices, *v);
+    }
+    case FieldKind::Text: {
+        const QString text = spec.show(rec, element);
+        if (text.contains(QChar::ReplacementCharacter))
+            return Refusal{kNotTextText.arg(quotedText(text))};
+        if (!std::ranges::all_of(text, isPrintable))
+            return Refusal{kControlCharText.arg(quotedText(text))};
+        if (spec.maxLength > 0 && text.size() > spec.maxLength)
+            return Refusal{kLongerText.arg(quotedText(text)).arg(spec.maxLength)};
+        if (!textAccepted(spec.filter, text))
+            return Refusal{
+                kKeysText.arg(quotedText(text), spec.filter == KeyFilter::Digits ? kDigitsName : kFloatCharsName)};
+        return {};
+    }
+    case FieldKind::Number:
+    case FieldKind::Mask:
+        return {};
+    }
+    return {};
+}
+
+Check storedCheckIn(const FieldSpec& spec, const TConfigRecord& rec, int element, const QJsonObject& view)
+{
+    return spec.storedFn ? spec.storedFn(rec, element) : kindCheck(spec, rec, element, view);
+}
+
+// A number that the control's length or key rule refuses: what the user needs is the kind of value the field
+// takes or its range, which the change and the checks after it give. Nothing when they take the value (the
+// length or key rule's own message is then the right one).
+Check numberRefusal(const FieldSpec& spec, const TConfigRecord& rec, int element, const QString& text)
+{
+    if (spec.filter == KeyFilter::Digits && convertInteger(text).refusal)
+        return Refusal{kNotWholeNumberText.arg(text)};
+    if (spec.filter == KeyFilter::Float && convertFloat(text).refusal)
+        return Refusal{kNotNumberText.arg(text)};
+    TConfigRecord scratch = rec;
+    if (Check refused = spec.change(scratch, element, text))
+        return refused;
+    if (Check refused = spec.leave(scratch, element, text))
+        return refused;
+    return storedCheckIn(spec, scratch, element, configToJson(scratch));
+}
+
+// The section an upload of the field sends: the section key its path starts with.
+int sectionOf(std::string_view prefix)
+{
+    const std::string_view key = prefix.substr(0, prefix.find('.'));
+    const SectionInfo* section = sectionByName(key);
+    return section ? section->number : 0;
+}
+
+} // namespace
+
+Check storedCheck(const FieldSpec& spec, const TConfigRecord& rec, int element)
+{
+    if (spec.storedFn)
+        return spec.storedFn(rec, element);
+    if (spec.kind != FieldKind::Flag && spec.kind != FieldKind::Choice)
+        return kindCheck(spec, rec, element, {});
+    return kindCheck(spec, rec, element, configToJson(rec));
+}
+
 Check setField(TConfigRecord& rec, QStringView path, const QString& text)
 {
     const QString named = path.toString();
@@ -428,14 +602,21 @@ Check setField(TConfigRecord& rec, QStringView path, const QString& text)
         const QString by = latin1(spec.greyedBy);
         return Refusal{kGreyedText.arg(named, by, getField(rec, by).value_or(QString()))};
     }
-    if (spec.maxLength > 0 && text.size() > spec.maxLength)
+    const bool tooLong = spec.maxLength > 0 && text.size() > spec.maxLength;
+    const bool dropped = !textAccepted(spec.filter, text);
+    if ((tooLong || dropped) && spec.kind == FieldKind::Number)
+        if (Check refused = numberRefusal(spec, rec, ref->element, text))
+            return refused;
+    if (tooLong)
         return Refusal{kTooLongText.arg(named).arg(spec.maxLength)};
-    if (!textAccepted(spec.filter, text))
+    if (dropped)
         return Refusal{kFilterText.arg(named, spec.filter == KeyFilter::Digits ? kDigitsName : kFloatCharsName)};
     TConfigRecord changed = rec;
     if (Check refused = spec.change(changed, ref->element, text))
         return refused;
     if (Check refused = spec.leave(changed, ref->element, text))
+        return refused;
+    if (Check refused = storedCheck(spec, changed, ref->element))
         return refused;
     rec = changed;
     return {};
@@ -448,16 +629,35 @@ Refusal notInUseRefusal(const QString& path)
 
 QList<FieldProblem> checkRecord(const TConfigRecord& rec)
 {
+    const QJsonObject view = configToJson(rec);
     QList<FieldProblem> problems;
+    const auto add = [&](const QString& path, const Refusal& refusal, int section) {
+        problems.append({path, refusal, section, jsonViewValue(view, path).value_or(QJsonValue())});
+    };
+    // The slots in use are the first userCount (groupCount) ones: a count beyond the slots is no count the pages
+    // could have made.
+    if (rec.version.userCount > kUserSlots)
+        add(QStringLiteral("version.userCount"),
+            Refusal{kSlotCountText.arg(rec.version.userCount).arg(kUserSlots).arg(QStringLiteral("user"))},
+            sectionOf("users"));
+    if (rec.version.groupCount > kGroupSlots)
+        add(QStringLiteral("version.groupCount"),
+            Refusal{kSlotCountText.arg(rec.version.groupCount).arg(kGroupSlots).arg(QStringLiteral("group"))},
+            sectionOf("groups"));
     for (const PageSection& s : kPageSections)
         for (int element = 0; element < s.elements; ++element) {
             std::vector<std::string_view> reported; // controls of this element already named in a problem
             for (const FieldSpec* spec : s.fields()) {
-                if (!elementInUse(rec, spec->section, element) || !spec->shown(rec) || !spec->enabled(rec) ||
+                if (!elementInUse(rec, spec->section, element) || !spec->shown(rec) ||
                     (!spec->control.empty() && std::ranges::find(reported, spec->control) != reported.end()))
                     continue;
-                if (Check refused = spec->leave(rec, element, spec->show(rec, element))) {
-                    problems.append({fieldPath(*spec, element), *refused});
+                Check refused;
+                if (spec->enabled(rec))
+                    refused = spec->leave(rec, element, spec->show(rec, element));
+                if (!refused)
+                    refused = storedCheckIn(*spec, rec, element, view);
+                if (refused) {
+                    add(fieldPath(*spec, element), *refused, sectionOf(spec->section));
                     reported.push_back(spec->control);
                 }
             }

@@ -7,6 +7,7 @@
 #include "model/config_record.h"
 #include "storage/field_text.h"
 
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -196,6 +197,10 @@ struct FieldSpec {
     // no selection). Lists with fixed items use choices instead.
     QStringList (*itemsFn)(const TConfigRecord&) = nullptr;
     int (*positionFn)(const TConfigRecord&, int element) = nullptr;
+    // The stored value's own check where the field's kind does not say all (see storedCheck): a range that the
+    // change checks while typing, the address of a field without a control, AutoPing's -1 "no target". When
+    // present it takes the place of the kind's check.
+    Check (*storedFn)(const TConfigRecord&, int element) = nullptr;
 
     // record -> text: what the page's control shows (the item text for a list, "1"/"0" for a check box).
     QString show(const TConfigRecord& rec, int element) const { return showFn(rec, element); }
@@ -283,15 +288,35 @@ Check setField(TConfigRecord& rec, QStringView path, const QString& text);
 // relvoctl's refusal of an element or a field of one that is not in use ("users[3] is not in use").
 Refusal notInUseRefusal(const QString& path);
 
-// A value the window would refuse, with the path of its field.
+// Whether the stored value of a field is one its page could show and a user could give it, whatever the text
+// shown: for a list, one of its values (a target list: one of its positions); for a check box, 0 or 1; for a
+// text, printable characters that fit the control and pass its key filter; and the field's storedFn where it has
+// one. Nothing for a field without such a check (a mask, a number checked on leaving).
+Check storedCheck(const FieldSpec& spec, const TConfigRecord& rec, int element);
+
+// "15 is not a value of the list: Last = 1, On = 2, Off = 3" (the values alone where they are the texts).
+Refusal notAListValueRefusal(std::span<const Choice> choices, std::int64_t value);
+// "Fail Count must be between 1 and 99, not 0": a range message of the page followed by the stored value.
+Refusal storedRangeRefusal(const QString& message, std::int64_t value);
+// A text for a message: quoted, each control character written as \xNN and what stands for bytes that were no
+// UTF-8 as '?'.
+QString quotedText(const QString& text);
+
+// A value the window would refuse or could not show, with the path of its field, the section it belongs to (the
+// number of kSections: the one an upload of it sends) and the value the record holds (as the JSON view has it).
 struct FieldProblem {
     QString path;
     Refusal refusal;
+    int section = 0;
+    QJsonValue value{};
 };
-// Every page's checks on leaving, run over the whole record with each field's shown text: the values a user could
-// not leave as they are, and those a page could not show (an address that is no address, an event date that is
-// no date). Fields hidden for the unit or greyed, and elements not in use, are not checked, as the window does
-// not check them. A control that edits several fields (an event's date picker) is reported once per element.
+// Every value the window would refuse or could not show or produce, over the whole record: the user and group
+// counts beyond their slots, then page by page every page's check on leaving with each field's shown text (the
+// values a user could not leave as they are, and those a page could not show: an address that is no address, an
+// event date that is no date) and, where that passes, the stored value's check (storedCheck: a list value outside
+// the list, a text with control bytes). Fields hidden for the unit and elements not in use are not checked, as
+// the window does not check them; a greyed field gets only the stored value's check (the window shows it but
+// cannot leave it). A control that edits several fields (an event's date picker) is reported once per element.
 QList<FieldProblem> checkRecord(const TConfigRecord& rec);
 
 } // namespace relvo

@@ -3,6 +3,7 @@
 // and making and reading device list files.
 
 #include "cli/commands.h"
+#include "gui/support/qt_printers.h"
 #include "model/text_field.h"
 #include "storage/device_list.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,6 +55,43 @@ inline CommandRun runRelvoctlCaptured(const QStringList& args, const QString& li
     captured.outStream.flush();
     return {status, captured.out, captured.errText()};
 }
+
+// The same with the streams set up by setUp first (a password prompt, standard output appending to a file).
+inline CommandRun runRelvoctlWith(const QStringList& args, const std::function<void(cli::CliIo&)>& setUp,
+                                  const QString& listFile = {})
+{
+    CapturedIo captured;
+    captured.io.listFile = listFile;
+    setUp(captured.io);
+    const int status = cli::runRelvoctl(args, captured.io);
+    captured.outStream.flush();
+    return {status, captured.out, captured.errText()};
+}
+
+// Sets an environment variable for as long as it lives, and puts back what was there before.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name))
+    {
+        if (had_)
+            before_ = qgetenv(name);
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (had_)
+            qputenv(name_, before_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray before_;
+};
 
 // Standard output parsed as one JSON object; a parse error fails the test.
 inline QJsonObject jsonOf(const CommandRun& r)

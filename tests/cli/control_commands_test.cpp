@@ -10,6 +10,7 @@
 #include "storage/field_text.h"
 #include "support/temp_dir.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -261,12 +262,20 @@ TEST_F(ControlCommandsTest, EveryFailureSaysWhyAndChangesNothing)
          1,
          "relvoctl: status: 127.0.4.8: You must enter a user name and password"},
         {{status, host}, 1, "relvoctl: status: 127.0.4.8: no user name"},
+        // Option values are the command line's, checked before anything is sent.
         {{on, host, u, admin, p, kelpo, outlets, QStringLiteral("1"), QStringLiteral("--delay"), QStringLiteral("x")},
-         1,
-         "relvoctl: on: 127.0.4.8: A delay time (0-99) must be entered!"},
+         2,
+         "relvoctl: on: --delay x: a delay time is 0 to 99 seconds"},
+        {{on, host, u, admin, p, kelpo, outlets, QStringLiteral("1"), QStringLiteral("--delay"), QStringLiteral("999")},
+         2,
+         "relvoctl: on: --delay 999: a delay time is 0 to 99 seconds"},
         {{on, host, u, admin, p, kelpo, outlets, QStringLiteral("1"), QStringLiteral("--cycle"), QStringLiteral("0")},
-         1,
-         "relvoctl: on: 127.0.4.8: Value must be between 1 and 99"},
+         2,
+         "relvoctl: on: --cycle 0: a cycle time is 1 to 99 seconds"},
+        {{QStringLiteral("cycle"), host, u, admin, p, kelpo, outlets, QStringLiteral("1"), QStringLiteral("--cycle"),
+          QStringLiteral("1.5")},
+         2,
+         "relvoctl: cycle: --cycle 1.5: a cycle time is 1 to 99 seconds"},
         {{on, host, u, admin, p, kelpo, outlets, QStringLiteral("1,9")}, 2, "relvoctl: on: --outlets wants"},
         {{on, host, u, admin, p, kelpo}, 2, "relvoctl: on: missing --outlets LIST"},
         {{status, host, host, u, admin, p, kelpo}, 2, "relvoctl: status: too many arguments"},
@@ -283,6 +292,36 @@ TEST_F(ControlCommandsTest, EveryFailureSaysWhyAndChangesNothing)
     for (const SimLogEntry& e : unit->log())
         EXPECT_EQ(e.selector, kQuerySelector) << "only the refused query reached the unit";
     EXPECT_EQ(unit->log().size(), 1u);
+}
+
+// "relvoctl status Rack1": the unit of the device list that has that name, with its saved login; a name no unit has
+// makes no list and adds nothing.
+TEST_F(ControlCommandsTest, AUnitIsNamedByItsListName)
+{
+    SimUnitOptions options;
+    options.name = QStringLiteral("Rack1"); // a reply renames the unit's entry as the unit calls itself
+    startUnit("127.0.21.40", options);
+    const Outcome unknown = relvoctl({QStringLiteral("status"), QStringLiteral("Rack1")});
+    EXPECT_EQ(unknown.status, kExitFailed);
+    EXPECT_EQ(unknown.err, QStringLiteral("relvoctl: status: Rack1: Invalid IP Address\n"))
+        << "without a list no name is known";
+    EXPECT_FALSE(QFileInfo::exists(listFile())) << "looking up a name makes no list";
+
+    test::makeList(listFile(), {test::listEntry(UnitKey{}, "Rack1", "127.0.21.40", "admin", "kelpo"),
+                                test::listEntry(UnitKey{}, "Lab", "127.0.21.41"),
+                                test::listEntry(UnitKey{}, "Lab", "127.0.21.42")});
+    const Outcome named = relvoctl({QStringLiteral("status"), QStringLiteral("Rack1")});
+    ASSERT_EQ(named.status, kExitOk) << named.err.toStdString();
+    EXPECT_TRUE(named.out.startsWith(QLatin1String("Unit \"Rack1\" at 127.0.21.40"))) << named.out.toStdString();
+    const Outcome off =
+        relvoctl({QStringLiteral("off"), QStringLiteral("rack1"), QStringLiteral("--outlets"), QStringLiteral("2")});
+    EXPECT_EQ(off.status, kExitOk) << off.err.toStdString();
+
+    const Outcome twice = relvoctl({QStringLiteral("status"), QStringLiteral("Lab")});
+    EXPECT_EQ(twice.status, kExitFailed);
+    EXPECT_EQ(twice.err, QStringLiteral("relvoctl: status: Lab: 2 units are named Lab: \"Lab\" at 127.0.21.41, \"Lab\" "
+                                        "at 127.0.21.42; give the address\n"));
+    EXPECT_EQ(openList()->count(), 3) << "the unit answered at its listed address: nothing added";
 }
 
 TEST_F(ControlCommandsTest, AShortReplyShowsWhatItDidNotCarryAsUnknown)

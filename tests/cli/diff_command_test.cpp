@@ -2,6 +2,7 @@
 #include "cli/cli_test_support.h"
 #include "cli/commands.h"
 
+#include "model/factory_defaults.h"
 #include "model/text_field.h"
 #include "sim/simulated_unit.h"
 #include "storage/config_file.h"
@@ -9,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -96,7 +98,8 @@ TEST_F(DiffCommandTest, ExitStatusesFollowDiff)
     } cases[] = {
         {{a, a}, 0, {}, {}},
         {{a, copy}, 0, {}, {}},
-        {{a, b}, 1, QStringLiteral("users[1].role: 0 -> 2\nautoPing[3].frequency: 0 -> 30\n"), {}},
+        // The words get shows; a value outside its list as it is stored.
+        {{a, b}, 1, QStringLiteral("users[1].role: \"User\" -> 2\nautoPing[3].frequency: 0 -> 30\n"), {}},
         {{a, missing},
          2,
          {},
@@ -121,6 +124,56 @@ TEST_F(DiffCommandTest, ExitStatusesFollowDiff)
             EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
         }
     }
+}
+
+// diff speaks as get does: list items by their words, targets by their item, an event's year whole; --json keeps the
+// stored values. Secrets are said to have changed, never shown, unless --show-secrets.
+TEST_F(DiffCommandTest, DifferencesInTheWordsOfThePagesWithSecretsMasked)
+{
+    TConfigRecord rec = newConfiguration(15, LocalClock{2025, 1, 2, 3, 4});
+    setText(rec.groups[0].name, "Racks");
+    rec.version.groupCount = 1;
+    const QString a = path(QStringLiteral("a.zbxcfg"));
+    WriteConfigFile(a, rec);
+    rec.outlets[0].initialState = 3;
+    rec.autoPing[2].applyTo = 8;
+    rec.web.webEnable = 0;
+    rec.device.mainAHighAlarm = 12.5f;
+    setText(rec.users[0].password, "b4ckup");
+    setText(rec.snmp.readCommunity, "public");
+    const QString b = path(QStringLiteral("b.zbxcfg"));
+    WriteConfigFile(b, rec);
+
+    const CommandRun r = run({QStringLiteral("diff"), a, b});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("device.mainAHighAlarm: 20.0 -> 12.5\n"
+                                    "outlets[0].initialState: \"Last\" -> \"Off\"\n"
+                                    "users[0].password: (changed)\n"
+                                    "web.webEnable: 1 -> 0\n"
+                                    "snmp.readCommunity: (changed)\n"
+                                    "autoPing[2].applyTo: -1 -> \"G - Racks\"\n"));
+    EXPECT_FALSE(r.out.contains(QLatin1String("b4ckup")));
+
+    const CommandRun shown = run({QStringLiteral("diff"), a, b, QStringLiteral("--show-secrets")});
+    EXPECT_TRUE(shown.out.contains(QLatin1String("users[0].password: \"kelpo\" -> \"b4ckup\"\n")))
+        << shown.out.toStdString();
+    EXPECT_TRUE(shown.out.contains(QLatin1String("snmp.readCommunity: \"mardon\" -> \"public\"\n")));
+
+    const CommandRun json = run({QStringLiteral("diff"), a, b, QStringLiteral("--json")});
+    QMap<QString, QJsonObject> byPath;
+    for (const QJsonValue& d : jsonOf(json)[QStringLiteral("differences")].toArray())
+        byPath.insert(d[QStringLiteral("path")].toString(), d.toObject());
+    EXPECT_EQ(byPath[QStringLiteral("outlets[0].initialState")][QStringLiteral("old")].toInt(), 1) << "stored values";
+    EXPECT_EQ(byPath[QStringLiteral("outlets[0].initialState")][QStringLiteral("new")].toInt(), 3);
+    EXPECT_EQ(byPath[QStringLiteral("autoPing[2].applyTo")][QStringLiteral("new")].toInt(), 8);
+    const QJsonObject password = byPath[QStringLiteral("users[0].password")];
+    EXPECT_EQ(password[QStringLiteral("old")].toString(), QStringLiteral("(set)"));
+    EXPECT_EQ(password[QStringLiteral("new")].toString(), QStringLiteral("(set)"));
+    EXPECT_TRUE(password[QStringLiteral("masked")].toBool());
+    EXPECT_FALSE(json.out.contains(QLatin1String("b4ckup")));
+    const CommandRun jsonShown =
+        run({QStringLiteral("diff"), a, b, QStringLiteral("--json"), QStringLiteral("--show-secrets")});
+    EXPECT_TRUE(jsonShown.out.contains(QLatin1String("\"b4ckup\""))) << jsonShown.out.toStdString();
 }
 
 } // namespace

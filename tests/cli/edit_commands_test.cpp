@@ -26,6 +26,8 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
+
 #include <algorithm>
 
 namespace relvo::cli {
@@ -127,12 +129,20 @@ protected:
 
     QStringList filesInDir() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
 
-    // Every user, group (and any other element a page adds) in use, through set --add until it refuses.
+    // Every user, group (and any other element a page adds) in use, through set --add until it refuses. A user
+    // gets a password with it: set writes nothing that check would refuse.
     void fillEverySlot(const QString& file)
     {
         for (const ElementEdit& e : elementEdits()) {
             int added = 0;
-            while (run({"set", file, "--add", latin1(e.section)}).status == kExitOk)
+            const QString section = latin1(e.section);
+            const auto add = [&] {
+                QStringList args{"set", file, "--add", section};
+                if (section == u"users")
+                    args << QStringLiteral("users[+].password=fill%1").arg(added);
+                return run(args);
+            };
+            while (add().status == kExitOk)
                 ASSERT_LT(++added, 100) << e.section;
         }
     }
@@ -168,7 +178,7 @@ TEST_F(EditCommandsTest, WhenTheLastOfSeveralValuesIsRefusedNothingIsWritten)
         {{"device.deviceName=Rack 7", "device.cycleTime=12", "outlets[1].initialState=On", "device.mainAHighAlarm=25"},
          QStringLiteral("relvoctl: set: device.mainAHighAlarm: High Alarm must be between 0.0 and 20.0\n")},
         {{"device.cycleTime=12", "device.cycleTime=100"},
-         QStringLiteral("relvoctl: set: device.cycleTime: device.cycleTime takes at most 2 characters\n")},
+         QStringLiteral("relvoctl: set: device.cycleTime: Cycle Time must be beteen 1 and 99\n")},
         {{"device.deviceName=Rack 7", "--add", "users", "users[1].name=admin"},
          QStringLiteral(
              "relvoctl: set: users[1].name: User admin already exists Please enter a different user name\n")},
@@ -335,7 +345,7 @@ TEST_F(EditCommandsTest, AnAddBeyondTheSlotsIsRefusedWithThePagesMessage)
     EXPECT_EQ(r.err, QStringLiteral("relvoctl: set: --add groups: Too many groups\n"));
     EXPECT_EQ(snapshot(file), before);
     for (int i = 0; i < kUserSlots - 1; ++i)
-        adds << QStringLiteral("--add") << QStringLiteral("users");
+        adds << QStringLiteral("--add") << QStringLiteral("users") << QStringLiteral("users[+].password=pw%1").arg(i);
     adds.remove(2, 2); // eight groups, fifteen users more: all fit
     ASSERT_EQ(run(adds).status, kExitOk);
     EXPECT_EQ(run({"set", file, "--add", "users"}).err, QStringLiteral("relvoctl: set: --add users: Too many users\n"));
@@ -451,20 +461,20 @@ TEST_F(EditCommandsTest, CheckReportsOneBadValuePerPageAndNothingOnACleanFile)
         const char* message;
         void (*bring)(TConfigRecord&);
     } brought[] = {
-        {"ip.gateway", "Leading zero not allowed. IPAddressString[10.0.0.01]",
+        {"ip.gateway", "10.0.0.01 is not an IP address (no leading zeros)",
          [](TConfigRecord& r) { setText(r.ip.gateway, "10.0.0.01"); }},
-        {"snmp.managers[1].address", "Must include exactly 3 dots! [1.2.3]",
+        {"snmp.managers[1].address", "1.2.3 is not an IP address (four numbers separated by dots)",
          [](TConfigRecord& r) { setText(r.snmp.managers[1].address, "1.2.3"); }},
-        {"email.serverAddress", "Must include exactly 3 dots! [mail]",
+        {"email.serverAddress", "mail is not an IP address (digits and dots only)",
          [](TConfigRecord& r) { setText(r.email.serverAddress, "mail"); }},
-        {"syslog.syslogServer", "Triplets must be of range 0..255  IPAddressString[10.0.0.256]",
+        {"syslog.syslogServer", "10.0.0.256 is not an IP address (each of the four numbers 0-255)",
          [](TConfigRecord& r) { setText(r.syslog.syslogServer, "10.0.0.256"); }},
         {"events[0].day", "Invalid argument to date encode",
          [](TConfigRecord& r) {
              r.events[0].day = 31;
              r.events[0].month = 2;
          }},
-        {"autoPing[4].address", "IP Address contains illegal symbols. IPAddressString[1.2.3.a]",
+        {"autoPing[4].address", "1.2.3.a is not an IP address (digits and dots only)",
          [](TConfigRecord& r) { setText(r.autoPing[4].address, "1.2.3.a"); }},
     };
     TConfigRecord rec = newConfiguration(kTwoInletsModem, kClock);
@@ -549,6 +559,195 @@ TEST_F(EditCommandsTest, CheckReportsOneBadValuePerPageAndNothingOnACleanFile)
         const QJsonObject none = jsonOf(run({"check", clean, "--json"}));
         EXPECT_TRUE(none["valid"].toBool());
         EXPECT_TRUE(none["problems"].toArray().isEmpty());
+    }
+}
+
+// Values a damaged file brings that no page could show or give, each named with its path and value; the file
+// carries no checksum, so these checks are all that stands between it and a unit.
+TEST_F(EditCommandsTest, CheckRefusesEveryValueADamagedFileHolds)
+{
+    const struct {
+        const char* path;
+        const char* line; // what check prints after the path
+        QJsonValue value;
+        void (*damage)(TConfigRecord&);
+    } cases[] = {
+        {"outlets[0].initialState", "136 is not a value of the list: Last = 1, On = 2, Off = 3", 136,
+         [](TConfigRecord& r) { r.outlets[0].initialState = 136; }},
+        {"outlets[0].autoPingAddress", "\"x\\x07\\x8f\" is not an IP address (digits and dots only)", "x\u0007\u008f",
+         [](TConfigRecord& r) { setText(r.outlets[0].autoPingAddress, "x\x07\xc2\x8f"); }},
+        {"device.serialBaudRate", "9601 is not a value of the list: 115200, 57600, 38400, 19200, 9600, 4800, 2400",
+         9601, [](TConfigRecord& r) { r.device.serialBaudRate = 9601; }},
+        {"device.deviceName", "\"Lab\\x1b[2J\" holds a control character", "Lab\u001b[2J",
+         [](TConfigRecord& r) { setText(r.device.deviceName, "Lab\x1b[2J"); }},
+        {"device.cycleTime", "Cycle Time must be beteen 1 and 99", 150,
+         [](TConfigRecord& r) { r.device.cycleTime = 150; }},
+        {"web.webEnable", "2 is not a check box value (0 or 1)", 2, [](TConfigRecord& r) { r.web.webEnable = 2; }},
+        {"version.userCount", "40 is more than the 16 user slots", 40,
+         [](TConfigRecord& r) {
+             r.version.userCount = 40;
+             for (int i = 1; i < kUserSlots; ++i) {
+                 setText(r.users[i].name, "u" + std::to_string(i));
+                 setText(r.users[i].password, "pw");
+             }
+         }},
+        {"autoPing[2].failCount", "Fail Count must be between 1 and 99, not 0", 0,
+         [](TConfigRecord& r) { r.autoPing[2].failCount = 0; }},
+        {"autoPing[5].applyTo", "12 is not a position of the list (-1 for none, or 0 to 7)", 12,
+         [](TConfigRecord& r) { r.autoPing[5].applyTo = 12; }},
+        {"email.retryDelay", "Retry Delay must be between 0 and 999, not 4000", 4000,
+         [](TConfigRecord& r) { r.email.retryDelay = 4000; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString file = newFile(QStringLiteral("damaged.zbxcfg"), kTwoInletsModem, c.damage);
+        const CommandRun r = run({"check", file});
+        EXPECT_EQ(r.status, kExitFailed);
+        EXPECT_EQ(r.out, QStringLiteral("%1: %2\n").arg(QLatin1String(c.path), QString::fromUtf8(c.line)));
+        const CommandRun json = run({"check", file, "--json"});
+        EXPECT_EQ(json.status, kExitFailed);
+        const QJsonObject j = jsonOf(json);
+        EXPECT_FALSE(j["valid"].toBool(true));
+        const QJsonArray problems = j["problems"].toArray();
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_EQ(problems[0]["path"].toString(), QLatin1String(c.path));
+        EXPECT_EQ(problems[0]["value"], c.value);
+    }
+}
+
+// One byte of a saved file flipped garbles a whole cipher block: here outlet 1's initial state and most of its ping
+// address. check names them, and the upload of the Outlets section is refused before anything is sent
+// (UnitCommandsTest.AnUploadOfValuesThePagesCouldNotGiveSendsNothingUnlessForced).
+TEST_F(EditCommandsTest, AFlippedByteIsFoundByCheck)
+{
+    const QString file = newFile(QStringLiteral("lab.zbxcfg"));
+    QByteArray bytes = readAll(file);
+    const qsizetype at = offsetof(TConfigRecord, outlets) + offsetof(TOutletSettings, initialState);
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    writeAll(file, bytes);
+    const CommandRun r = run({"check", "--json", file});
+    EXPECT_EQ(r.status, kExitFailed);
+    const QJsonObject j = jsonOf(r);
+    EXPECT_FALSE(j["valid"].toBool(true));
+    QStringList paths;
+    for (const QJsonValue& p : j["problems"].toArray())
+        paths.append(p["path"].toString());
+    ASSERT_FALSE(paths.isEmpty());
+    for (const QString& p : paths)
+        EXPECT_TRUE(p.startsWith(QLatin1String("outlets[0]."))) << p.toStdString();
+}
+
+// The README's example run twice, with another name the second time: the second run adds a second user instead of
+// renaming the first, and neither run leaves a user without a password behind.
+TEST_F(EditCommandsTest, AnAddedUserIsNamedBySectionPlusAndNeverReplacesOne)
+{
+    const QString file = newFile(QStringLiteral("lab.zbxcfg"));
+    for (const char* name : {"ops", "backup"}) {
+        const CommandRun r =
+            run({"set", file, "--add", "users", QStringLiteral("users[+].name=%1").arg(QLatin1String(name)),
+                 "users[+].password=s3cret"});
+        ASSERT_EQ(r.status, kExitOk) << r.err.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+    TConfigRecord rec = recordOf(file);
+    ASSERT_EQ(rec.version.userCount, 3);
+    EXPECT_EQ(textOf(rec.users[0].name), "admin");
+    EXPECT_EQ(textOf(rec.users[1].name), "ops");
+    EXPECT_EQ(textOf(rec.users[2].name), "backup");
+    EXPECT_EQ(textOf(rec.users[2].password), "s3cret");
+    EXPECT_EQ(run({"check", file}).status, kExitOk);
+
+    // Without an --add before it, a [+] path adds the element; later [+] paths name that same one.
+    const CommandRun implicit = run({"set", file, "users[+].name=night", "users[+].password=pw", "events[+].name=Off"});
+    ASSERT_EQ(implicit.status, kExitOk) << implicit.err.toStdString();
+    EXPECT_EQ(implicit.out,
+              QStringLiteral("users[3]: added \"NewUser4\"\nevents[0]: added \"NewEvent1\"\nwrote \"%1\"\n").arg(file));
+    rec = recordOf(file);
+    EXPECT_EQ(rec.version.userCount, 4);
+    EXPECT_EQ(textOf(rec.users[3].name), "night");
+    EXPECT_EQ(textOf(rec.events[0].name), "Off");
+
+    // Two adds on one line: [+] names the last one.
+    ASSERT_EQ(run({"set", file, "--add", "groups", "groups[+].name=A", "--add", "groups", "groups[+].name=B"}).status,
+              kExitOk);
+    rec = recordOf(file);
+    EXPECT_EQ(textOf(rec.groups[0].name), "A");
+    EXPECT_EQ(textOf(rec.groups[1].name), "B");
+
+    const Snapshot before = snapshot(file, true);
+    const CommandRun outlets = run({"set", file, "outlets[+].name=x"});
+    EXPECT_EQ(outlets.status, kExitFailed);
+    EXPECT_EQ(
+        outlets.err,
+        QStringLiteral("relvoctl: set: outlets[+].name: [+] names a new element only of users, groups, events\n"));
+    EXPECT_EQ(snapshot(file), before);
+}
+
+// What set would write must pass check: the whole list is printed, with the values the file held before marked,
+// and nothing is written.
+TEST_F(EditCommandsTest, SetNeverWritesAFileThatCheckRefuses)
+{
+    const QString file =
+        newFile(QStringLiteral("lab.zbxcfg"), kTwoInletsModem, [](TConfigRecord& r) { r.outlets[2].initialState = 9; });
+    const Snapshot before = snapshot(file, true);
+    const QString out = path(QStringLiteral("out.zbxcfg"));
+    const CommandRun r = run({"set", file, "--add", "users", "device.cycleTime=20", "-o", out});
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(r.err,
+              QStringLiteral("relvoctl: set: outlets[2].initialState: 9 is not a value of the list: Last = 1, On = 2, "
+                             "Off = 3 (so in \"%1\" already)\n"
+                             "relvoctl: set: users[1].password: Password requires a value\n"
+                             "relvoctl: set: nothing was written: the configuration would not pass relvoctl check (2 "
+                             "value(s) above)\n")
+                  .arg(file));
+    EXPECT_EQ(snapshot(file), before);
+    EXPECT_FALSE(QFileInfo::exists(out));
+
+    // Mending every value writes the file.
+    const CommandRun mended =
+        run({"set", file, "--add", "users", "users[+].password=pw", "outlets[2].initialState=On"});
+    ASSERT_EQ(mended.status, kExitOk) << mended.err.toStdString();
+    EXPECT_EQ(run({"check", file}).status, kExitOk);
+}
+
+// A value given whole is told the range or the kind of value the field takes, not the length the control keeps
+// while it is typed; an address what an address is made of.
+TEST_F(EditCommandsTest, RefusedValuesAreToldTheirRangeOrKind)
+{
+    const QString file = newFile(QStringLiteral("lab.zbxcfg"));
+    const Snapshot before = snapshot(file, true);
+    const struct {
+        const char* edit;
+        const char* line;
+    } cases[] = {
+        {"device.cycleTime=150", "device.cycleTime: Cycle Time must be beteen 1 and 99"},
+        {"device.cycleTime=abc", "device.cycleTime: 'abc' is not a whole number"},
+        {"device.cycleTime=15.5", "device.cycleTime: '15.5' is not a whole number"},
+        {"device.delayTime=-3", "device.delayTime: A delay time (0-99) must be entered!"},
+        {"device.mainAHighAlarm=x1", "device.mainAHighAlarm: 'x1' is not a number"},
+        {"web.webPort=99999", "web.webPort: The Web Port must be between 1 and 65535"},
+        {"autoPing[0].failCount=100", "autoPing[0].failCount: Fail Count must be between 1 and 99"},
+        {"ip.ipMode=Static", nullptr},
+        {"ip.gateway=300.1.2.3", "ip.gateway: 300.1.2.3 is not an IP address (each of the four numbers 0-255)"},
+        {"syslog.syslogServer=10.0.0", "syslog.syslogServer: 10.0.0 is not an IP address (four numbers separated by "
+                                       "dots)"},
+        {"time.timeServer=pool.ntp", "time.timeServer: pool.ntp is not an IP address (digits and dots only)"},
+        {"email.serverAddress=10.0.0.07", "email.serverAddress: 10.0.0.07 is not an IP address (no leading zeros)"},
+        {"device.deviceName=a name of twenty-one!", "device.deviceName: device.deviceName takes at most 20 characters"},
+        {"users[0].pin=12a4", "users[0].pin: users[0].pin takes only digits"},
+    };
+    QStringList earlier; // a line's edits come after those that must go before them (the IP mode)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        if (!c.line) {
+            earlier.append(QString::fromLatin1(c.edit));
+            continue;
+        }
+        const CommandRun r = run(QStringList{"set", file} + earlier + QStringList{QString::fromLatin1(c.edit)});
+        EXPECT_EQ(r.status, kExitFailed);
+        EXPECT_EQ(r.err, QStringLiteral("relvoctl: set: %1\n").arg(QLatin1String(c.line)));
+        EXPECT_EQ(snapshot(file), before);
     }
 }
 

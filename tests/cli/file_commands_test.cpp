@@ -136,6 +136,40 @@ TEST_F(FileCommandsTest, ShowPrintsTheWholeRecordAsIndentedJson)
     EXPECT_EQ(j["autoPing"][15]["address"].toString(), QStringLiteral("192.168.0.16"));
 }
 
+// Passwords, PINs, the mail password and the SNMP communities are shown as "(set)" unless asked for; an empty one
+// stays "", so it shows that none is set.
+TEST_F(FileCommandsTest, ShowMasksSecretsUnlessAsked)
+{
+    const QString file = path(QStringLiteral("c.zbxcfg"));
+    TConfigRecord rec = newConfiguration(15, LocalClock{2025, 1, 2, 3, 4});
+    setText(rec.users[0].pin, "4711");
+    setText(rec.email.password, "mail-pw");
+    setText(rec.email.userName, "relay");
+    WriteConfigFile(file, rec);
+
+    const CommandRun masked = run({"show", file});
+    ASSERT_EQ(masked.status, 0) << masked.err.toStdString();
+    for (const char* secret : {"kelpo", "4711", "mail-pw", "mardon", "tessary"})
+        EXPECT_FALSE(masked.out.contains(QLatin1String(secret))) << secret;
+    const QJsonObject j = jsonOf(masked);
+    EXPECT_EQ(j["users"][0]["password"].toString(), QStringLiteral("(set)"));
+    EXPECT_EQ(j["users"][0]["pin"].toString(), QStringLiteral("(set)"));
+    EXPECT_EQ(j["users"][1]["password"].toString(), QString()) << "an empty secret stays empty";
+    EXPECT_EQ(j["email"]["password"].toString(), QStringLiteral("(set)"));
+    EXPECT_EQ(j["snmp"]["readCommunity"].toString(), QStringLiteral("(set)"));
+    EXPECT_EQ(j["snmp"]["writeCommunity"].toString(), QStringLiteral("(set)"));
+    EXPECT_EQ(j["users"][0]["name"].toString(), QStringLiteral("admin")) << "names are no secrets";
+    EXPECT_EQ(j["email"]["userName"].toString(), QStringLiteral("relay"));
+
+    const CommandRun shown = run({"show", "--show-secrets", file});
+    ASSERT_EQ(shown.status, 0) << shown.err.toStdString();
+    const QJsonObject all = jsonOf(shown);
+    EXPECT_EQ(all["users"][0]["password"].toString(), QStringLiteral("kelpo"));
+    EXPECT_EQ(all["users"][0]["pin"].toString(), QStringLiteral("4711"));
+    EXPECT_EQ(all["email"]["password"].toString(), QStringLiteral("mail-pw"));
+    EXPECT_EQ(all["snmp"]["writeCommunity"].toString(), QStringLiteral("tessary"));
+}
+
 TEST_F(FileCommandsTest, ShowConvertsOldFilesAndSaysFromWhat)
 {
     const CommandRun v130 = run({"show", fixturePath("version_130.zbxcfg")});

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <limits>
 #include <map>
 #include <memory>
@@ -130,10 +131,9 @@ TEST_F(FleetCommandsTest, BackupSavesTheGoodUnitsAndNamesTheOthers)
     EXPECT_EQ(readAll(inFolder(QStringLiteral("Refuser-127.0.10.3.zbxcfg"))), earlierRefuser);
     EXPECT_EQ(readAll(inFolder(QStringLiteral("Partial-127.0.10.6.zbxcfg"))), earlierPartial);
 
-    // One line per unit as it ends, each naming the unit's address, the failures in the system's words.
+    // One line per failed unit as it ends, each naming the unit's address, the failures in the system's words; the
+    // units saved are named on a terminal or with --verbose (BackupNamesTheSavedUnitsOnlyWhenAskedOrOnATerminal).
     const QStringList expectedLines = {
-        QStringLiteral("relvoctl: backup: 127.0.10.1: saved \"Closet-127.0.10.1.zbxcfg\""),
-        QStringLiteral("relvoctl: backup: 127.0.10.2: saved \"Pantry-127.0.10.2.zbxcfg\""),
         QStringLiteral("relvoctl: backup: 127.0.10.3: Invalid user name or password"),
         QStringLiteral("relvoctl: backup: 127.0.10.4: No reply from 127.0.10.4 for Version, Device and Outlets: the "
                        "unit stopped answering and the download was given up"),
@@ -182,6 +182,81 @@ TEST_F(FleetCommandsTest, BackupWithoutFailuresSucceedsAndSkippedUnitsDoNotFailI
     EXPECT_TRUE(terminal.err.endsWith(QStringLiteral("\r\x1b[K[") + QString(40, QLatin1Char('#')) +
                                       QStringLiteral("] 1/1\r\x1b[K")))
         << terminal.err.toStdString();
+}
+
+// Saved units are progress: on a terminal (above the bar) or with --verbose, never in a cron job's mail.
+TEST_F(FleetCommandsTest, BackupNamesTheSavedUnitsOnlyWhenAskedOrOnATerminal)
+{
+    startUnit("127.0.21.80", "Closet");
+    test::makeList(listFile(), {entry("Closet", "127.0.21.80", 80)});
+    const CommandRun quiet = run({QStringLiteral("backup"), folder()});
+    ASSERT_EQ(quiet.status, kExitOk) << quiet.err.toStdString();
+    EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.toStdString();
+    const CommandRun verbose = run({QStringLiteral("--verbose"), QStringLiteral("backup"), folder()});
+    ASSERT_EQ(verbose.status, kExitOk);
+    EXPECT_EQ(verbose.err, QStringLiteral("relvoctl: backup: 127.0.21.80: saved \"Closet-127.0.21.80.zbxcfg\"\n"));
+    const CommandRun after = run({QStringLiteral("backup"), folder(), QStringLiteral("--verbose")});
+    EXPECT_EQ(after.err, verbose.err) << "--verbose after the command as well";
+}
+
+// Ctrl-C in the middle of a fleet: the unit under way is given up, the others are not started, the summary names
+// what was done and what was not, and the command exits 130; files written before stay, a unit not done keeps its
+// earlier file.
+TEST_F(FleetCommandsTest, CtrlCEndsAFleetCommandWithItsSummary)
+{
+    startUnit("127.0.21.81", "First");
+    SimFaults silent;
+    silent.mute = SelectorFilter::every();
+    SimulatedUnit& slow = startUnit("127.0.21.82", "Slow", silent);
+    startUnit("127.0.21.83", "Third");
+    startUnit("127.0.21.84", "Fourth");
+    test::makeList(listFile(), {entry("First", "127.0.21.81", 81), entry("Slow", "127.0.21.82", 82),
+                                entry("Third", "127.0.21.83", 83), entry("Fourth", "127.0.21.84", 84)});
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QByteArray earlier("an earlier backup of the slow unit");
+    writeAll(inFolder(QStringLiteral("Slow-127.0.21.82.zbxcfg")), earlier);
+    // The slow unit is asked only once the first one has ended (one at a time): Ctrl-C while it waits.
+    const auto interruptOnFirstRequest = [&] {
+        return QObject::connect(
+            &slow, &SimulatedUnit::requestLogged, &slow, [] { std::raise(SIGINT); }, Qt::SingleShotConnection);
+    };
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGINT, nullptr, &before), 0);
+
+    interruptOnFirstRequest();
+    const CommandRun backup =
+        run({QStringLiteral("backup"), folder(), QStringLiteral("--parallel"), QStringLiteral("1")});
+    EXPECT_EQ(backup.status, kExitInterrupted) << backup.err.toStdString();
+    EXPECT_EQ(backup.out, QStringLiteral("Backup to %1: 1 saved, 0 failed, 0 skipped, 3 not done (interrupted)\n"
+                                         "not done: 127.0.21.82 \"Slow\": not done: Ctrl-C ended the command first\n"
+                                         "not done: 127.0.21.83 \"Third\": not done: Ctrl-C ended the command first\n"
+                                         "not done: 127.0.21.84 \"Fourth\": not done: Ctrl-C ended the command first\n")
+                              .arg(folder()));
+    EXPECT_EQ(backup.err, QStringLiteral("relvoctl: backup: interrupted (Ctrl-C): 3 unit(s) not done; what was done "
+                                         "before stays\n"));
+    EXPECT_EQ(filesInFolder(),
+              (QStringList{QStringLiteral("First-127.0.21.81.zbxcfg"), QStringLiteral("Slow-127.0.21.82.zbxcfg")}));
+    EXPECT_EQ(readAll(inFolder(QStringLiteral("Slow-127.0.21.82.zbxcfg"))), earlier);
+    expectSavedConfiguration(inFolder(QStringLiteral("First-127.0.21.81.zbxcfg")), *units[0]);
+    EXPECT_TRUE(units[2]->log().empty()) << "the units after it were never asked";
+
+    interruptOnFirstRequest();
+    const CommandRun status = run({QStringLiteral("status"), QStringLiteral("--all"), QStringLiteral("--parallel"),
+                                   QStringLiteral("1"), QStringLiteral("--json")});
+    EXPECT_EQ(status.status, kExitInterrupted) << status.err.toStdString();
+    const QJsonObject j = jsonOf(status);
+    EXPECT_TRUE(j[QStringLiteral("interrupted")].toBool());
+    QStringList results;
+    for (const QJsonValue& u : j[QStringLiteral("units")].toArray())
+        results.append(u[QStringLiteral("result")].toString());
+    EXPECT_EQ(results, (QStringList{"ok", "not done", "not done", "not done"}));
+    EXPECT_TRUE(status.err.endsWith(QStringLiteral("relvoctl: status: interrupted (Ctrl-C): 3 unit(s) not done; what "
+                                                   "was done before stays\n")))
+        << status.err.toStdString();
+
+    struct sigaction after {};
+    ASSERT_EQ(::sigaction(SIGINT, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, before.sa_handler) << "Ctrl-C acts as before once the command is over";
 }
 
 TEST(CommandHelpTest, EveryCommandExplainsItselfWithHelp)

@@ -2,9 +2,11 @@
 #include "cli/commands.h"
 #include "cli/list_support.h"
 
+#include "model/factory_defaults.h"
 #include "model/text_field.h"
 #include "protocol/discovery.h"
 #include "sim/discovery_responder.h"
+#include "storage/config_file.h"
 #include "storage/device_list.h"
 #include "support/bounded_wait.h"
 #include "support/temp_dir.h"
@@ -14,6 +16,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -167,7 +171,7 @@ TEST_F(ListCommandsTest, MalformedLinesAreUsageErrors)
     const std::vector<Case> cases = {
         {{QStringLiteral("list"), QStringLiteral("--list")}, "list", "--list needs a value"},
         {{QStringLiteral("list"), QStringLiteral("--list=")}, "list", "the device list file name is empty"},
-        {{QStringLiteral("list"), QStringLiteral("--verbose")}, "list", "unknown option \"--verbose\""},
+        {{QStringLiteral("list"), QStringLiteral("--loud")}, "list", "unknown option \"--loud\""},
         {{QStringLiteral("list"), QStringLiteral("extra")}, "list", "unexpected argument \"extra\""},
         // Each discover line names a loopback target and port besides its fault, so that a parsing fault never
         // sends a hello to the real broadcast address.
@@ -277,7 +281,8 @@ TEST_F(ListCommandsTest, DiscoverWithNoAnswerSucceedsAndLeavesTheListAlone)
 TEST_F(ListCommandsTest, ADamagedListIsListedWholeWithOneNoteAndLeftAsItWas)
 {
     const QByteArray stray(50, '\x5C');
-    for (const int whole : {2, 0}) {
+    // A file without one whole entry is no list (see AFileThatIsNoListIsRefusedAndKeepsItsBytes).
+    for (const int whole : {2, 1}) {
         SCOPED_TRACE(whole);
         QFile::remove(listFile());
         std::vector<TDeviceEntry> entries;
@@ -297,10 +302,8 @@ TEST_F(ListCommandsTest, ADamagedListIsListedWholeWithOneNoteAndLeftAsItWas)
         ASSERT_EQ(table.status, kExitOk) << table.err.toStdString();
         EXPECT_EQ(table.err, note);
         const QStringList lines = table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        if (whole == 0) {
-            EXPECT_EQ(table.out, QStringLiteral("No units in the device list %1.\n").arg(listFile()));
-        } else {
-            ASSERT_EQ(lines.size(), 3) << table.out.toStdString();
+        ASSERT_EQ(lines.size(), whole + 1) << table.out.toStdString();
+        if (whole == 2) {
             EXPECT_EQ(lines[2].simplified(), QStringLiteral("1 Rack 127.0.5.1 c11c02007e03 no no no"));
         }
         const CommandRun asJson =
@@ -334,6 +337,118 @@ TEST_F(ListCommandsTest, DiscoverIntoADamagedListSetsTheStrayBytesAsideFirst)
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(textOf(entries[0].unitName), "Known");
     EXPECT_EQ(textOf(entries[1].unitName), "Fresh");
+}
+
+// A file given as --list by mistake is named as what it is and left exactly as it was, whatever command was given;
+// only a missing or empty file becomes a new list.
+TEST_F(ListCommandsTest, AFileThatIsNoListIsRefusedAndKeepsItsBytes)
+{
+    QByteArray text;
+    for (int i = 0; i < 30; ++i)
+        text += "rack-" + QByteArray::number(i) + " 192.168.0." + QByteArray::number(i) + "\n";
+    QByteArray noise(500, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 131 + 7) % 256);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    } files[] = {
+        {"lab.zbxcfg", encodeConfigFile(newConfiguration(0, LocalClock{2025, 1, 2, 3, 4})),
+         "is a configuration file (version \"1.60\"), not a device list; nothing was written to it"},
+        {"hosts.txt", text,
+         "is not a device list: none of its entries reads as a unit's entry; nothing was written to it"},
+        {"note.txt", QByteArray("rack-7\n"), "is not a device list: it is shorter than one entry"},
+        {"noise.bin", noise, "is not a device list: none of its entries reads as a unit's entry"},
+    };
+    const QStringList folder{QStringLiteral("backup"), path(QStringLiteral("backup"))};
+    const struct {
+        QStringList args;
+        const char* command;
+    } commands[] = {
+        {{QStringLiteral("list")}, "list"},
+        {discoverArgs().mid(0, 5), "discover"},
+        {{QStringLiteral("status"), QStringLiteral("127.0.21.50"), QStringLiteral("-u"), QStringLiteral("admin"),
+          QStringLiteral("-p"), QStringLiteral("kelpo")},
+         "status"},
+        {{QStringLiteral("download"), QStringLiteral("127.0.21.50"), QStringLiteral("-u"), QStringLiteral("admin"),
+          QStringLiteral("-p"), QStringLiteral("kelpo"), QStringLiteral("-o"), path(QStringLiteral("x.zbxcfg"))},
+         "download"},
+        {{QStringLiteral("backup"), path(QStringLiteral("backup"))}, "backup"},
+    };
+    for (const auto& f : files) {
+        const QString file = path(QString::fromLatin1(f.name));
+        writeAll(file, f.bytes);
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        for (const auto& c : commands) {
+            SCOPED_TRACE(std::string(f.name) + " " + c.command);
+            const CommandRun r = run(c.args + QStringList{QStringLiteral("--list"), file});
+            EXPECT_EQ(r.status, kExitFailed) << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+            EXPECT_TRUE(r.err.startsWith(QStringLiteral("relvoctl: %1: %2 ").arg(QLatin1String(c.command), file)))
+                << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QLatin1String(f.says))) << r.err.toStdString();
+            EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+            EXPECT_EQ(readAll(file), f.bytes);
+            EXPECT_EQ(modeOf(file), 0644u);
+            EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".damaged")));
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("x.zbxcfg"))));
+
+    // An empty file is a new list.
+    writeAll(listFile(), QByteArray());
+    addResponder("Fresh", "127.0.5.102", 2);
+    const CommandRun fresh = run(discoverArgs());
+    ASSERT_EQ(fresh.status, kExitOk) << fresh.err.toStdString();
+    EXPECT_EQ(listOnDisk().size(), 1u);
+}
+
+// Several addresses answering with one key are a cloned or misconfigured unit: named, not merged without a word.
+TEST_F(ListCommandsTest, DiscoveryNamesTheAddressesThatShareAKey)
+{
+    addResponder("Clone", "127.0.21.61", 7);
+    addResponder("Clone", "127.0.21.62", 7);
+    addResponder("Clone", "127.0.21.63", 7);
+    addResponder("Other", "127.0.21.64", 8);
+    const CommandRun r = run(discoverArgs());
+    ASSERT_EQ(r.status, kExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Found 2 unit(s): 2 new, 0 updated"))) << r.out.toStdString();
+    const QRegularExpression sameKey(QStringLiteral("^relvoctl: note: discover: 3 addresses answered with the same key "
+                                                    "c11c07007e08: (127\\.0\\.21\\.6[123](, )?){3}; the device list "
+                                                    "keeps one entry for them, at 127\\.0\\.21\\.6[123] \\(a cloned or "
+                                                    "misconfigured unit\\?\\)\\n$"));
+    EXPECT_TRUE(sameKey.match(r.err).hasMatch()) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QLatin1String("the same key answered from 3 addresses: 127.0.21.6")))
+        << r.out.toStdString();
+    EXPECT_EQ(listOnDisk().size(), 2u);
+
+    const CommandRun json = run(discoverArgs({QStringLiteral("--json")}));
+    ASSERT_EQ(json.status, kExitOk);
+    QMap<QString, int> addresses; // key -> how many addresses answered with it
+    for (const QJsonValue& u : jsonOf(json)[QStringLiteral("units")].toArray())
+        addresses.insert(u[QStringLiteral("key")].toString(), u[QStringLiteral("addresses")].toArray().size());
+    EXPECT_EQ(addresses.value(QStringLiteral("c11c07007e08")), 3);
+    EXPECT_EQ(addresses.value(QStringLiteral("c11c08007e09")), 1);
+}
+
+TEST_F(ListCommandsTest, TheQuietTimeCanBeLongerOnASlowNetwork)
+{
+    for (const char* bad : {"0", "31", "abc", "-1"}) {
+        const CommandRun r = run(discoverArgs({QStringLiteral("--quiet-time"), QString::fromLatin1(bad)}));
+        SCOPED_TRACE(bad);
+        expectOneErrorLine(r, "discover", kExitUsage);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("--quiet-time wants the seconds to wait after the last answer, 0.1 "
+                                                  "to 30, not \"%1\"")
+                                       .arg(QLatin1String(bad))))
+            << r.err.toStdString();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const CommandRun slow = run(discoverArgs({QStringLiteral("--quiet-time"), QStringLiteral("2.5")}));
+    EXPECT_EQ(slow.status, kExitOk) << slow.err.toStdString();
+    EXPECT_GE(clock.elapsed(), 2500) << "it listened for the quiet time given, not the default second";
 }
 
 // The shared helpers that the list commands and the control commands use.

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 #include <memory>
 
 namespace relvo::cli {
@@ -83,8 +84,9 @@ TEST_F(StatusWatchTest, ThreePollsGiveThreeLinesAndThreeQueriesThatNeverOverlap)
         previous = time;
     }
     EXPECT_TRUE(r.out.endsWith(QLatin1Char('\n')));
-    EXPECT_EQ(linesOf(r.err).size(), 1) << "only the note that the unit was added: " << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QLatin1String("added \"Closet\" at 127.0.7.110 to the device list")));
+    // That the unit was added to the list is progress, shown on a terminal or with --verbose (see
+    // ProgressShowsOnATerminalOrWithVerbose): a watch that goes well says nothing on stderr.
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
 
     const auto& log = unit->log();
     ASSERT_EQ(log.size(), 3u);
@@ -161,6 +163,58 @@ TEST_F(StatusWatchTest, CsvHasAHeaderAndOneRowPerPoll)
     }
 }
 
+// "status --watch 5 --csv >> meters.csv" run again: the file has its header from the first run.
+TEST_F(StatusWatchTest, TheCsvHeaderIsLeftOutWhenAppendingToAFileWithDataOrWhenAsked)
+{
+    startUnit("127.0.7.120");
+    const QStringList csv =
+        watch(QStringLiteral("0.1"), {QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--csv")});
+    const CommandRun appended = test::runRelvoctlWith(
+        csv, [](CliIo& io) { io.outAppendsToData = true; }, path(QStringLiteral("l.zbx")));
+    ASSERT_EQ(appended.status, kExitOk) << appended.err.toStdString();
+    const QStringList rows = linesOf(appended.out);
+    ASSERT_EQ(rows.size(), 2) << appended.out.toStdString();
+    for (const QString& row : rows)
+        EXPECT_TRUE(isTime(row.section(QLatin1Char(','), 0, 0))) << row.toStdString();
+
+    const CommandRun asked = run(csv + QStringList{QStringLiteral("--no-header")});
+    ASSERT_EQ(asked.status, kExitOk) << asked.err.toStdString();
+    EXPECT_EQ(linesOf(asked.out).size(), 2) << asked.out.toStdString();
+    EXPECT_EQ(linesOf(run(csv).out).size(), 3) << "a new or empty file gets the header";
+
+    const CommandRun alone = run(watch(QStringLiteral("0.1"), {QStringLiteral("--no-header")}));
+    EXPECT_EQ(alone.status, kExitUsage);
+    EXPECT_TRUE(alone.err.contains(QLatin1String("--no-header goes with --csv"))) << alone.err.toStdString();
+
+    // What standard output is: a file with data, an empty file, a pipe.
+    const QString file = path(QStringLiteral("meters.csv"));
+    writeAll(file, QByteArray());
+    QFile empty(file);
+    ASSERT_TRUE(empty.open(QIODevice::Append));
+    EXPECT_FALSE(isFileWithData(empty.handle()));
+    empty.write("time,address\n");
+    empty.flush();
+    EXPECT_TRUE(isFileWithData(empty.handle()));
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    ASSERT_EQ(::write(pipe[1], "x", 1), 1);
+    EXPECT_FALSE(isFileWithData(pipe[0]));
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+}
+
+TEST_F(StatusWatchTest, ProgressShowsOnATerminalOrWithVerbose)
+{
+    startUnit("127.0.7.121");
+    const CommandRun r = run(
+        watch(QStringLiteral("0.1"), {QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--verbose")}));
+    ASSERT_EQ(r.status, kExitOk) << r.err.toStdString();
+    EXPECT_EQ(linesOf(r.err),
+              QStringList{QStringLiteral("relvoctl: status: added \"Closet\" at 127.0.7.121 to the device "
+                                         "list %1 as a new unit")
+                              .arg(path(QStringLiteral("l.zbx")))});
+}
+
 TEST_F(StatusWatchTest, JsonIsOneObjectPerLine)
 {
     startUnit("127.0.7.113");
@@ -200,7 +254,7 @@ TEST_F(StatusWatchTest, CtrlCCancelsThePollUnderWayAndEndsCleanlyWithItsTrace)
     EXPECT_TRUE(r.out.endsWith(QLatin1Char('\n'))) << "the last line is whole";
     EXPECT_TRUE(lines[0].contains(QLatin1String("Energy Usage (kWh)")));
     EXPECT_FALSE(r.err.contains(QLatin1String("No response"))) << "a cancelled poll is no failure";
-    EXPECT_EQ(linesOf(r.err).size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << "an interrupted watch is no failure: " << r.err.toStdString();
 
     struct sigaction after {};
     ASSERT_EQ(::sigaction(SIGINT, nullptr, &after), 0);

@@ -14,6 +14,8 @@
 
 #include <QFileInfo>
 
+#include <cstddef>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -100,7 +102,12 @@ TEST_F(UnitCommandsTest, DownloadSavesTheUnitsConfiguration)
     const CommandRun r = run(QStringList{QStringLiteral("download")} << login() << QStringLiteral("-o") << file);
     ASSERT_EQ(r.status, kExitOk) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("wrote \"%1\": the configuration of \"Closet\" at 127.0.2.1\n").arg(file));
-    EXPECT_TRUE(r.err.contains(QStringLiteral("relvoctl: download: Outlets\n"))) << "progress goes to stderr";
+    EXPECT_TRUE(r.err.isEmpty()) << "a download that succeeds says nothing on stderr: " << r.err.toStdString();
+    const CommandRun verbose = run(QStringList{QStringLiteral("download")} << login() << QStringLiteral("-o") << file
+                                                                           << QStringLiteral("--verbose"));
+    ASSERT_EQ(verbose.status, kExitOk) << verbose.err.toStdString();
+    EXPECT_TRUE(verbose.err.contains(QStringLiteral("relvoctl: download: Outlets\n")))
+        << "--verbose: one line per section: " << verbose.err.toStdString();
     const TConfigRecord saved = readBack(file);
     for (const SectionInfo& s : kSections) {
         if (s.number != kUsersSection) {
@@ -201,9 +208,7 @@ TEST_F(UnitCommandsTest, UploadSendsEverySectionAndReportsEach)
     expected << QStringLiteral("Upload Complete")
              << QStringLiteral("The unit applies some of these settings after a restart: relvoctl reboot 127.0.2.7");
     EXPECT_EQ(r.out, expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    EXPECT_EQ(r.err, QStringLiteral("relvoctl: note: 127.0.2.7 has no entry in the device list %1; no reboot-needed "
-                                    "mark was set\n")
-                         .arg(listFile()));
+    EXPECT_TRUE(r.err.isEmpty()) << "an upload that succeeds says nothing on stderr: " << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(listFile())) << "a missing list is not created";
     EXPECT_EQ(textOf(unit->configuration().device.deviceName), "Renamed");
     EXPECT_EQ(static_cast<int>(unit->configuration().web.webPort), 8080);
@@ -227,6 +232,107 @@ TEST_F(UnitCommandsTest, UploadSendsOnlyTheListedSectionsByTitleOrKey)
                                                         << QStringLiteral("--baud-rate-changed"));
     EXPECT_EQ(withBaud.status, kExitOk);
     EXPECT_TRUE(withBaud.out.contains(QStringLiteral("relvoctl reboot 127.0.2.8")));
+}
+
+// A damaged file (a flipped byte garbles outlet 1's initial state and ping address) is refused before anything is
+// sent, with check's list; --force sends it anyway; sections without such values go as before.
+TEST_F(UnitCommandsTest, AnUploadOfValuesThePagesCouldNotGiveSendsNothingUnlessForced)
+{
+    startUnit("127.0.21.20");
+    const QString file = unitFile(QStringLiteral("unit.zbxcfg"));
+    QByteArray bytes = readAll(file);
+    const qsizetype at = offsetof(TConfigRecord, outlets) + offsetof(TOutletSettings, initialState);
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    writeAll(file, bytes);
+    const TConfigRecord before = unit->configuration();
+
+    const CommandRun refused = run(QStringList{QStringLiteral("upload"), file}
+                                   << login() << QStringLiteral("--sections") << QStringLiteral("Outlets"));
+    EXPECT_EQ(refused.status, kExitFailed);
+    EXPECT_TRUE(refused.out.isEmpty()) << refused.out.toStdString();
+    const QStringList lines = refused.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2) << refused.err.toStdString();
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("relvoctl: upload: \"%1\": outlets[0].").arg(file)))
+            << lines[i].toStdString();
+    EXPECT_EQ(lines.last(),
+              QStringLiteral("relvoctl: upload: 127.0.21.20: nothing was sent: %1 value(s) of the sections to send are "
+                             "not ones the setting pages could give (above); mend them with relvoctl set, or give "
+                             "--force to send them anyway")
+                  .arg(lines.size() - 1));
+    EXPECT_TRUE(unit->log().empty()) << "not even the login";
+
+    const CommandRun other =
+        run(QStringList{QStringLiteral("upload"), file} << login() << QStringLiteral("-s") << QStringLiteral("Time"));
+    EXPECT_EQ(other.status, kExitOk) << "the Time section holds nothing wrong: " << other.err.toStdString();
+
+    const CommandRun forced =
+        run(QStringList{QStringLiteral("upload"), file} << login() << QStringLiteral("-s") << QStringLiteral("Outlets")
+                                                        << QStringLiteral("--force"));
+    EXPECT_EQ(forced.status, kExitOk) << forced.err.toStdString();
+    EXPECT_EQ(forced.out, QStringLiteral("Outlets: Ok\nUpload Complete\n"));
+    EXPECT_EQ(forced.err, QStringLiteral("relvoctl: note: upload: --force: sending %1 value(s) the setting pages would "
+                                         "refuse\n")
+                              .arg(lines.size() - 1));
+    EXPECT_NE(unit->configuration().outlets[0].initialState, before.outlets[0].initialState) << "sent as it is";
+}
+
+// A unit is named by its address, or by the name or key of its device-list entry; a name several units share is
+// refused with all of them named.
+TEST_F(UnitCommandsTest, AUnitIsNamedByItsListNameOrKey)
+{
+    startUnit("127.0.21.21");
+    TDeviceEntry rack = savedEntry(QStringLiteral("127.0.21.21"));
+    setText(rack.unitName, "Rack1");
+    setUnitKey(rack, UnitKey{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F});
+    TDeviceEntry twinA = savedEntry(QStringLiteral("127.0.21.22"));
+    setText(twinA.unitName, "Twin");
+    TDeviceEntry twinB = savedEntry(QStringLiteral("127.0.21.23"));
+    setText(twinB.unitName, "twin");
+    TDeviceEntry again = savedEntry(QStringLiteral("127.0.21.21")); // the same unit listed twice counts once
+    setText(again.unitName, "Rack1");
+    makeList(listFile(), {rack, twinA, twinB, again});
+
+    for (const char* name : {"Rack1", "rack1", "0a1b2c3d4e5f", "0A:1B:2C:3D:4E:5F"}) {
+        SCOPED_TRACE(name);
+        const QString file = path(QStringLiteral("by-name.zbxcfg"));
+        QFile::remove(file);
+        const CommandRun r = run({QStringLiteral("download"), QString::fromLatin1(name), QStringLiteral("-o"), file});
+        ASSERT_EQ(r.status, kExitOk) << r.err.toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("wrote \"%1\": the configuration of \"Closet\" at 127.0.21.21\n").arg(file));
+    }
+    const struct {
+        const char* name;
+        QString says;
+    } refused[] = {
+        {"TWIN",
+         QStringLiteral("relvoctl: download: TWIN: 2 units are named TWIN: \"Twin\" at 127.0.21.22, \"twin\" at "
+                        "127.0.21.23; give the address\n")},
+        {"Attic", QStringLiteral("relvoctl: download: Attic: no IP address, and no unit of the device list %1 has this "
+                                 "name or key\n")
+                      .arg(listFile())},
+        {"127.0.21.300", QStringLiteral("relvoctl: download: 127.0.21.300: Invalid IP Address\n")},
+        {"255.255.255.255", QStringLiteral("relvoctl: download: 255.255.255.255: Invalid IP Address\n")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const CommandRun r = run({QStringLiteral("download"), QString::fromLatin1(c.name), QStringLiteral("-o"),
+                                  path(QStringLiteral("x.zbxcfg"))});
+        EXPECT_EQ(r.status, kExitUsage);
+        EXPECT_EQ(r.err, c.says);
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("x.zbxcfg"))));
+    }
+
+    // The other commands take names too: the marks follow the named unit's entry.
+    const QString moved = movedUnitFile("127.0.21.31");
+    ASSERT_EQ(
+        run({QStringLiteral("upload"), moved, QStringLiteral("Rack1"), QStringLiteral("-s"), QStringLiteral("ip")})
+            .status,
+        kExitOk);
+    EXPECT_EQ(listOnDisk(listFile())[0].rebootMark, 1);
+    const CommandRun reboot = run({QStringLiteral("reboot"), QStringLiteral("rack1")});
+    EXPECT_EQ(reboot.status, kExitOk) << reboot.err.toStdString();
+    EXPECT_EQ(listOnDisk(listFile())[0].rebootMark, 0);
 }
 
 TEST_F(UnitCommandsTest, AFailedSectionFailsTheUploadButTheOthersAreSent)
@@ -386,9 +492,14 @@ TEST_F(UnitCommandsTest, AnUploadForAHostWithoutAnEntryLeavesTheListAlone)
     const CommandRun marked =
         run(QStringList{QStringLiteral("upload"), file} << login() << QStringLiteral("-s") << QStringLiteral("ip"));
     ASSERT_EQ(marked.status, kExitOk) << marked.err.toStdString();
-    EXPECT_EQ(marked.err, QStringLiteral("relvoctl: note: 127.0.2.14 has no entry in the device list %1; no "
-                                         "reboot-needed mark was set\n")
-                              .arg(listFile()));
+    EXPECT_TRUE(marked.err.isEmpty()) << marked.err.toStdString();
+    const CommandRun told =
+        run(QStringList{QStringLiteral("upload"), file} << login() << QStringLiteral("-s") << QStringLiteral("ip")
+                                                        << QStringLiteral("--verbose"));
+    ASSERT_EQ(told.status, kExitOk) << told.err.toStdString();
+    EXPECT_EQ(told.err, QStringLiteral("relvoctl: upload: 127.0.2.14 has no entry in the device list %1; no "
+                                       "reboot-needed mark was set\n")
+                            .arg(listFile()));
     const CommandRun plain =
         run(QStringList{QStringLiteral("upload"), file} << login() << QStringLiteral("-s") << QStringLiteral("time"));
     ASSERT_EQ(plain.status, kExitOk) << plain.err.toStdString();
@@ -432,9 +543,10 @@ TEST_F(UnitCommandsTest, ARebootWithoutAFixedNewAddressKeepsTheEntrysAddress)
         QString note;
     } cases[] = {
         {{}, {}},
-        {{QStringLiteral("--config"), dhcp},
-         QStringLiteral("relvoctl: note: the IP Address page of \"%1\" gives the unit no fixed address; its device "
-                        "list entry keeps 127.0.2.16\n")
+        {{QStringLiteral("--config"), dhcp}, {}},
+        {{QStringLiteral("--config"), dhcp, QStringLiteral("--verbose")},
+         QStringLiteral("relvoctl: reboot: the IP Address page of \"%1\" gives the unit no fixed address; its "
+                        "device list entry keeps 127.0.2.16\n")
              .arg(dhcp)},
     };
     for (const auto& c : cases) {

@@ -138,6 +138,62 @@ TEST_F(SetupUploadTest, ARefreshThatFallsDueDuringAnUploadWaitsForItsEnd)
     EXPECT_TRUE(waitIdle());
 }
 
+// A configuration whose values the pages could not give (a damaged file, a unit's nonsense) is named before anything
+// is sent: Cancel sends nothing and keeps the dialog, "Upload anyway" sends it as it is. Sections without such a
+// value go without a question.
+TEST_F(SetupUploadTest, ValuesThePagesCouldNotGiveAreNamedAndSentOnlyWhenTheUserSaysSo)
+{
+    SimulatedUnit& unit = listedUnit();
+    TConfigRecord& working = window->document().working();
+    working.outlets[0].initialState = 136;
+    working.autoPing[3].failCount = 0;
+
+    upload({1});
+    EXPECT_EQ(prompts.count(PromptKind::WarningChoice), 0) << "the Device section holds nothing wrong";
+    EXPECT_EQ(setSelectors(unit), (std::vector<int>{kVersionSection, kDeviceSection}));
+    unit.clearLog();
+    prompts.clearLog();
+
+    prompts.answerNext(false);
+    upload({2, 13});
+    const std::vector<PromptCall> asked = prompts.calls(PromptKind::WarningChoice);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Relvo Setup"));
+    EXPECT_EQ(asked[0].buttons, (QStringList{QStringLiteral("Upload anyway"), QStringLiteral("Cancel")}));
+    EXPECT_TRUE(asked[0].text.contains(
+        QStringLiteral("\noutlets[0].initialState: 136 is not a value of the list: Last = 1, On = 2, Off = 3\n")))
+        << asked[0].text.toStdString();
+    EXPECT_TRUE(asked[0].text.contains(QStringLiteral("autoPing[3].failCount: Fail Count must be between 1 and 99, "
+                                                      "not 0\n")))
+        << asked[0].text.toStdString();
+    EXPECT_TRUE(asked[0].text.endsWith(QStringLiteral("Upload anyway?")));
+    EXPECT_TRUE(unit.log().empty()) << "Cancel sends nothing, not even the login";
+    EXPECT_TRUE(uploadDialog()->isVisible());
+    EXPECT_FALSE(window->gate().isBusy());
+    EXPECT_EQ(prompts.count(PromptKind::BusyOn), 0);
+
+    prompts.answerNext(true);
+    upload({2, 13});
+    EXPECT_EQ(prompts.count(PromptKind::WarningChoice), 2);
+    EXPECT_EQ(setSelectors(unit), (std::vector<int>{kVersionSection, kOutletsSection, kAutoPingSection}));
+    EXPECT_EQ(unit.configuration().outlets[0].initialState, 136) << "sent as it is";
+    EXPECT_EQ(prompts.texts(PromptKind::Information), QStringList{QStringLiteral("Upload Complete")});
+}
+
+TEST_F(SetupUploadTest, TheQuestionListsAFewValuesAndSaysHowManyMore)
+{
+    listedUnit();
+    TConfigRecord& working = window->document().working();
+    for (TAutoPingEntry& rule : working.autoPing)
+        rule.failCount = 0;
+    prompts.answerNext(false);
+    upload({13});
+    const QStringList texts = prompts.texts(PromptKind::WarningChoice);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0].count(QStringLiteral("failCount")), 12);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("\n... and 4 more\n"))) << texts[0].toStdString();
+}
+
 TEST_F(SetupUploadTest, ASilentSectionFailsAloneAndTheLaterSectionsAreStillSent)
 {
     SimulatedUnit& unit = listedUnit();

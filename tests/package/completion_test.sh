@@ -61,11 +61,13 @@ echo "completion test: models"
 # Options of each command, and of its other form ("status --all").
 expect_completion "relvoctl new KM-PR15 -" -o --help
 expect_completion "relvoctl status 127.0.11.1 --w" --watch
-expect_completion "relvoctl status --all --p" --parallel --prometheus
+expect_completion "relvoctl status --all --p" --parallel --password-file --prometheus
 expect_completion "relvoctl status --all " # no unit after --all
 expect_completion "relvoctl on 127.0.11.1 --outlets 1,2 --w" --wait
 expect_completion "relvoctl upload unit.zbxcfg 127.0.11.1 --sections " all
 expect_completion "relvoctl status 127.0.11.1 -u " # a user name is not guessed
+expect_completion "relvoctl backup dir --pa" --parallel --password-file
+expect_completion "relvoctl --ver" --verbose --version
 echo "completion test: options"
 
 # Files and folders.
@@ -75,6 +77,7 @@ expect_completion_has "relvoctl show " lab.zbxcfg
 expect_completion_has "relvoctl new KM-PR15 -o " lab.zbxcfg
 expect_completion_has "relvoctl --trace " lab.zbxcfg
 expect_completion_has "relvoctl get " lab.zbxcfg
+expect_completion_has "relvoctl download 127.0.11.1 --password-file " lab.zbxcfg
 expect_completion "relvoctl set lab.zbxcfg --" --add --delete --help
 expect_completion_has "relvoctl set lab.zbxcfg device.deviceName=Lab -o " lab.zbxcfg
 expect_completion "relvoctl backup ba" backups

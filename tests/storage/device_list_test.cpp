@@ -1,7 +1,9 @@
 #include "storage/device_list.h"
 
+#include "model/factory_defaults.h"
 #include "model/text_field.h"
 #include "storage/block_cipher.h"
+#include "storage/config_file.h"
 #include "storage/storage_error.h"
 #include "support/temp_dir.h"
 
@@ -342,7 +344,8 @@ TEST_F(DeviceListTest, ADamagedListIsReportedOnceAndSetAsideBeforeTheFirstChange
     for (int i = 0; i < tail.size(); ++i)
         tail[i] = static_cast<char>(0x80 + i);
     const QString copy = listPath() + QStringLiteral(".damaged");
-    for (const int whole : {2, 0}) {
+    // A file without one whole entry is no list to mend (see TheFilesThatAreNoListAreRefusedAndLeftAlone).
+    for (const int whole : {2, 1}) {
         SCOPED_TRACE(whole);
         QFile::remove(listPath());
         QFile::remove(copy);
@@ -404,16 +407,90 @@ TEST_F(DeviceListTest, ADamagedListIsReportedOnceAndSetAsideBeforeTheFirstChange
 
 TEST_F(DeviceListTest, TheDamageNoteNamesTheNextFreeCopy)
 {
-    writeAll(listPath(), QByteArray(7, 'x'));
+    {
+        DeviceListStore store(listPath());
+        ASSERT_TRUE(store.LoadDeviceList());
+        store.append(unit(1, "A", "127.0.0.2"));
+    }
+    QFile raw(listPath());
+    ASSERT_TRUE(raw.open(QIODevice::Append));
+    ASSERT_EQ(raw.write(QByteArray(7, 'x')), 7);
+    raw.close();
     writeAll(listPath() + QStringLiteral(".damaged"), QByteArray("older"));
     DeviceListStore store(listPath());
     ASSERT_TRUE(store.LoadDeviceList());
     const QString next = listPath() + QStringLiteral(".damaged.2");
     EXPECT_EQ(store.damageNote(), damagedListNote(listPath(), 7, next));
-    store.append(unit(1, "A", "127.0.0.2"));
+    store.append(unit(2, "B", "127.0.0.3"));
     EXPECT_EQ(readAll(next), QByteArray(7, 'x'));
     EXPECT_EQ(readAll(listPath() + QStringLiteral(".damaged")), QByteArray("older"));
-    EXPECT_EQ(QFileInfo(listPath()).size(), 96);
+    EXPECT_EQ(QFileInfo(listPath()).size(), 2 * 96);
+}
+
+// A file given as the list by mistake: the list must neither read it as units nor write into it.
+TEST_F(DeviceListTest, TheFilesThatAreNoListAreRefusedAndLeftAlone)
+{
+    TConfigRecord rec = newConfiguration(0, LocalClock{2025, 1, 2, 3, 4});
+    QByteArray text;
+    for (int i = 0; i < 40; ++i)
+        text += "192.168.0.254 rack-7 # the addresses of the lab, one per line\n";
+    QByteArray random(960, '\0');
+    for (int i = 0; i < random.size(); ++i)
+        random[i] = static_cast<char>((i * 7919 + 13) % 251);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {"configuration", encodeConfigFile(rec), "is a configuration file (version \"1.60\"), not a device list"},
+        {"text", text, "is not a device list: none of its entries reads as a unit's entry"},
+        {"short text", QByteArray("rack-7 192.168.0.254\n"), "is not a device list: it is shorter than one entry"},
+        {"torn, no whole entry", QByteArray(50, '\x80'), "is not a device list: it is shorter than one entry"},
+        {"random bytes", random, "is not a device list: none of its entries reads as a unit's entry"},
+        {"zeros", QByteArray(96 * 3, '\0'), "is not a device list: none of its entries reads as a unit's entry"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name));
+        writeAll(file, c.bytes);
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        EXPECT_TRUE(deviceListFileProblem(file).startsWith(file + QLatin1Char(' ')));
+        EXPECT_TRUE(deviceListFileProblem(file).contains(QLatin1String(c.says)))
+            << deviceListFileProblem(file).toStdString();
+        DeviceListStore store(file);
+        EXPECT_FALSE(store.LoadDeviceList());
+        EXPECT_EQ(store.lastError(), deviceListFileProblem(file));
+        EXPECT_FALSE(store.isOpen());
+        EXPECT_EQ(store.count(), 0);
+        EXPECT_THROW(store.append(unit(1, "A", "127.0.0.2")), StorageError);
+        EXPECT_EQ(readAll(file), c.bytes);
+        EXPECT_EQ(modeOf(file), 0644u) << "not even its mode changes";
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".damaged")));
+    }
+}
+
+TEST_F(DeviceListTest, AListIsKnownByOneEntryThatReadsAsOne)
+{
+    // Entries made by hand, with names and addresses as a unit could send them, and one whose address is garbage:
+    // one plausible entry among them is enough, even after many that are not.
+    DeviceListStore store(listPath());
+    ASSERT_TRUE(store.LoadDeviceList());
+    TDeviceEntry odd = unit(1, "\x01odd", "");
+    for (int i = 0; i < 50; ++i)
+        store.append(odd);
+    store.append(unit(2, "Rack 7", "rack7.lab"));
+    EXPECT_TRUE(deviceListFileProblem(listPath()).isEmpty());
+    DeviceListStore reopened(listPath());
+    ASSERT_TRUE(reopened.LoadDeviceList()) << reopened.lastError().toStdString();
+    EXPECT_EQ(reopened.count(), 51);
+    // Without the good one it is no list.
+    reopened.deleteAt(50);
+    EXPECT_FALSE(deviceListFileProblem(listPath()).isEmpty());
+    // Nor is a missing or an empty file a problem: they become a new list.
+    EXPECT_TRUE(deviceListFileProblem(path(QStringLiteral("missing"))).isEmpty());
+    writeAll(path(QStringLiteral("empty")), QByteArray());
+    EXPECT_TRUE(deviceListFileProblem(path(QStringLiteral("empty"))).isEmpty());
 }
 
 TEST_F(DeviceListTest, WritingCredentialsMakesTheListOwnerOnlyAndOtherWritesKeepItsMode)

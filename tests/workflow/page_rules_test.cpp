@@ -423,9 +423,17 @@ TEST(FieldRegistry, SetRefusesWithTheWindowsMessageAndLeavesTheRecordAsItWas)
          Refusal{QStringLiteral("'Sometimes' is not one of Last, On, Off")}},
         {&rec, "device.deviceName", "a name of twenty-one!",
          Refusal{QStringLiteral("device.deviceName takes at most 20 characters")}},
-        {&rec, "device.cycleTime", "1a", Refusal{QStringLiteral("device.cycleTime takes only digits")}},
-        {&rec, "device.voltageLowAlarm", "9O",
-         Refusal{QStringLiteral("device.voltageLowAlarm takes only digits and '.'")}},
+        {&rec, "device.cycleTime", "1a", Refusal{QStringLiteral("'1a' is not a whole number")}},
+        // The length and key rules of a number field keep it in range while it is typed; a value given whole is
+        // told its range or the kind of value the field takes.
+        {&rec, "device.cycleTime", "150", beepStay(QStringLiteral("Cycle Time must be beteen 1 and 99"))},
+        {&rec, "device.cycleTime", "15.5", Refusal{QStringLiteral("'15.5' is not a whole number")}},
+        {&rec, "device.cycleTime", "abc", Refusal{QStringLiteral("'abc' is not a whole number")}},
+        {&rec, "device.cycleTime", "-5", beepStay(QStringLiteral("Cycle Time must be beteen 1 and 99"))},
+        {&rec, "device.consoleTimeout", "36000",
+         beepStay(QStringLiteral("Console Timeout must be between 30 and 3600"))},
+        {&rec, "device.voltageLowAlarm", "-95", beepStay(QStringLiteral("Low Alarm must be between 90 and 105"))},
+        {&rec, "device.voltageLowAlarm", "9O", Refusal{QStringLiteral("'9O' is not a number")}},
         {&rec, "users[0].pin", "12a4", Refusal{QStringLiteral("users[0].pin takes only digits")}},
         {&rec, "users[2].name", "ops2", Refusal{QStringLiteral("users[2].name is not in use")}},
         {&rec, "groups[0].name", "Racks", Refusal{QStringLiteral("groups[0].name is not in use")}},
@@ -439,8 +447,11 @@ TEST(FieldRegistry, SetRefusesWithTheWindowsMessageAndLeavesTheRecordAsItWas)
         {&rec, "ip.ipAddress", "10.0.0.5",
          Refusal{QStringLiteral("ip.ipAddress cannot be changed while ip.ipMode is DHCP")}},
         {&edited, "ip.gateway", "10.0.0.01",
-         Refusal{QStringLiteral("Leading zero not allowed. IPAddressString[10.0.0.01]")}},
-        {&edited, "ip.subnetMask", "255.255.0", Refusal{QStringLiteral("Must include exactly 3 dots! [255.255.0]")}},
+         Refusal{QStringLiteral("10.0.0.01 is not an IP address (no leading zeros)")}},
+        {&edited, "ip.subnetMask", "255.255.0",
+         Refusal{QStringLiteral("255.255.0 is not an IP address (four numbers separated by dots)")}},
+        {&edited, "ip.gateway", "300.1.2.3",
+         Refusal{QStringLiteral("300.1.2.3 is not an IP address (each of the four numbers 0-255)")}},
         {&edited, "ip.ipAddress", "255.255.255.2555",
          Refusal{QStringLiteral("ip.ipAddress takes at most 15 characters")}},
         {&edited, "ip.ipMode", "Dynamic", Refusal{QStringLiteral("'Dynamic' is not one of Static, Arp Ping, DHCP")}},
@@ -449,28 +460,29 @@ TEST(FieldRegistry, SetRefusesWithTheWindowsMessageAndLeavesTheRecordAsItWas)
         {&rec, "web.webPort", "", beepStay(QStringLiteral("The Web Port must be between 1 and 65535"))},
         {&rec, "web.webSSL", "yes", Refusal{QStringLiteral("'yes' is not one of 0, 1")}},
         {&rec, "telnet.telnetPort", "70000", beepStay(QStringLiteral("The Telnet Port must be between 1 and 65535"))},
-        {&rec, "telnet.telnetPort", "-23", Refusal{QStringLiteral("telnet.telnetPort takes only digits")}},
+        {&rec, "telnet.telnetPort", "-23", beepStay(QStringLiteral("The Telnet Port must be between 1 and 65535"))},
+        {&rec, "telnet.telnetPort", "123456", beepStay(QStringLiteral("The Telnet Port must be between 1 and 65535"))},
         // SNMP Agent
         {&rec, "snmp.writeCommunity", "", Refusal{QStringLiteral("Write Comunity requires a value"), false, true}},
         {&rec, "snmp.readCommunity", "a community name of 33 characters",
          Refusal{QStringLiteral("snmp.readCommunity takes at most 32 characters")}},
         {&rec, "snmp.managers[0].address", "256.1.1.1",
-         Refusal{QStringLiteral("Triplets must be of range 0..255  IPAddressString[256.1.1.1]")}},
+         Refusal{QStringLiteral("256.1.1.1 is not an IP address (each of the four numbers 0-255)")}},
         // Email
         {&rec, "email.serverAddress", "1.2.3.a",
-         Refusal{QStringLiteral("IP Address contains illegal symbols. IPAddressString[1.2.3.a]")}},
-        {&rec, "email.retryDelay", "1000", Refusal{QStringLiteral("email.retryDelay takes at most 3 characters")}},
+         Refusal{QStringLiteral("1.2.3.a is not an IP address (digits and dots only)")}},
+        {&rec, "email.retryDelay", "1000", Refusal{QStringLiteral("Retry Delay must be between 0 and 999, not 1000")}},
         // Time
         {&rec, "time.hour", "5", Refusal{QStringLiteral("time.hour cannot be changed while time.timeEnable is 1")}},
         {&edited, "time.year", "2049", beepStay(QStringLiteral("Yead must be between 2007 and 2048"))},
         {&edited, "time.timeZone", "-13", beepStay(QStringLiteral("Time Zone must be between -12 and 12"))},
         {&edited, "time.hour", "1a", Refusal{QStringLiteral("'1a' is not a valid integer value")}},
-        {&edited, "time.minute", "1a", Refusal{QStringLiteral("time.minute takes only digits")}},
+        {&edited, "time.minute", "1a", Refusal{QStringLiteral("'1a' is not a whole number")}},
         {&rec, "time.timeServer", "1..2.3",
-         Refusal{QStringLiteral("IPAddress must include 4 pieces of length 1..3. IPAddressString[1..2.3]")}},
+         Refusal{QStringLiteral("1..2.3 is not an IP address (four numbers separated by dots)")}},
         // Syslog
         {&rec, "syslog.syslogServer", "10.0.0.256",
-         Refusal{QStringLiteral("Triplets must be of range 0..255  IPAddressString[10.0.0.256]")}},
+         Refusal{QStringLiteral("10.0.0.256 is not an IP address (each of the four numbers 0-255)")}},
         // Timed Events
         {&edited, "events[2].name", "C", Refusal{QStringLiteral("events[2].name is not in use")}},
         {&edited, "events[0].byte21", "1", Refusal{QStringLiteral("events[0].byte21 is shown but cannot be changed")}},
@@ -489,9 +501,10 @@ TEST(FieldRegistry, SetRefusesWithTheWindowsMessageAndLeavesTheRecordAsItWas)
         // AutoPing
         {&rec, "autoPing[0].failCount", "0",
          Refusal{QStringLiteral("Fail Count must be between 1 and 99"), true, false}},
-        {&rec, "autoPing[0].frequency", "1a", Refusal{QStringLiteral("autoPing[0].frequency takes only digits")}},
+        {&rec, "autoPing[0].frequency", "1a", Refusal{QStringLiteral("'1a' is not a whole number")}},
         {&rec, "autoPing[0].applyTo", "-1", Refusal{"'-1' is not one of " + targets}},
-        {&rec, "autoPing[0].address", "10.1.1", Refusal{QStringLiteral("Must include exactly 3 dots! [10.1.1]")}},
+        {&rec, "autoPing[0].address", "10.1.1",
+         Refusal{QStringLiteral("10.1.1 is not an IP address (four numbers separated by dots)")}},
     };
     for (const auto& c : cases) {
         const TConfigRecord before = *c.rec;
@@ -588,17 +601,17 @@ TEST(FieldRegistry, CheckFindsOneBadValueOnEachOfTheNinePages)
                                   "snmp.managers[1].address", "email.serverAddress", "time.timeZone",
                                   "syslog.syslogServer", "events[2].minute", "events[2].day", "autoPing[4].address"}));
     EXPECT_EQ(messages, (QStringList{
-                            "Leading zero not allowed. IPAddressString[10.0.0.01]",
+                            "10.0.0.01 is not an IP address (no leading zeros)",
                             "The Web Port must be between 1 and 65535",
                             "The Telnet Port must be between 1 and 65535",
                             "Read Comunity requires a value",
-                            "Must include exactly 3 dots! [1.2.3]",
-                            "Must include exactly 3 dots! [mail]",
+                            "1.2.3 is not an IP address (four numbers separated by dots)",
+                            "mail is not an IP address (digits and dots only)",
                             "Time Zone must be between -12 and 12",
-                            "IPAddress must include 4 pieces of length 1..3. IPAddressString[1..2.3]",
+                            "1..2.3 is not an IP address (four numbers separated by dots)",
                             "'25:61' is not a valid time",
                             "Invalid argument to date encode",
-                            "Triplets must be of range 0..255  IPAddressString[999.1.1.1]",
+                            "999.1.1.1 is not an IP address (each of the four numbers 0-255)",
                         }));
 }
 

@@ -10,6 +10,7 @@
 #include "protocol/unit_messages.h"
 #include "workflow/config_document.h"
 #include "workflow/unit_gate.h"
+#include "workflow/upload_check.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -190,15 +191,27 @@ void UploadDialog::ShowSectionResult(int n, bool ok)
 
 void UploadDialog::OkBTNClick()
 {
+    if (gate_.isBusy()) {
+        prompts_.beep();
+        return;
+    }
+    UploadOptions options;
+    for (int n = 1; n <= kSectionBoxes; ++n)
+        if (sectionBox(n)->isChecked())
+            options.sections.push_back(sectionOfPage(n - 1));
+    // The values are checked as relvoctl upload checks them before anything is sent: a damaged file or a unit's
+    // nonsense is named, and only sent when the user says so.
+    if (const QList<FieldProblem> problems = uploadProblems(document_.working(), options.sections);
+        !problems.isEmpty() &&
+        !prompts_.warningChoice(QString::fromLatin1(ui::kUploadProblemsText)
+                                    .arg(problemLines(problems, ui::kUploadProblemLines).join(QLatin1Char('\n'))),
+                                QString::fromLatin1(ui::kUploadAnyway), QString::fromLatin1(ui::kCancel)))
+        return;
     if (!gate_.tryEnter(QString::fromLatin1(ui::kUploadTitle))) {
         prompts_.beep();
         return;
     }
     Button2_->setEnabled(false);
-    UploadOptions options;
-    for (int n = 1; n <= kSectionBoxes; ++n)
-        if (sectionBox(n)->isChecked())
-            options.sections.push_back(sectionOfPage(n - 1));
     options.baudRateChanged = document_.baudRateChanged();
     emit uploadStarted();
     engine_.start({ipAddress_->Text(), uName_->text(), uPass_->text(), port_}, document_.working(), options);

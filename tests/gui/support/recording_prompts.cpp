@@ -17,6 +17,8 @@ const char* promptKindName(PromptKind kind)
         return "question";
     case PromptKind::WarningQuestion:
         return "warning question";
+    case PromptKind::WarningChoice:
+        return "warning choice";
     case PromptKind::Beep:
         return "beep";
     case PromptKind::OpenFile:
@@ -113,6 +115,14 @@ bool RecordingPrompts::askQuestion(const QString& title, const QString& text)
 bool RecordingPrompts::askWarningQuestion(const QString& title, const QString& text)
 {
     return nextAnswer(PromptKind::WarningQuestion, title, text);
+}
+
+bool RecordingPrompts::askWarningChoice(const QString& title, const QString& text, const QString& accept,
+                                        const QString& reject)
+{
+    const bool yes = nextAnswer(PromptKind::WarningChoice, title, text);
+    calls_.back().buttons = {accept, reject};
+    return yes;
 }
 
 void RecordingPrompts::beep()

@@ -21,6 +21,7 @@ enum class PromptKind {
     Information,
     Question,
     WarningQuestion,
+    WarningChoice,
     Beep,
     OpenFile,
     SaveFile,
@@ -33,9 +34,10 @@ const char* promptKindName(PromptKind kind);
 
 struct PromptCall {
     PromptKind kind;
-    QString title;       // box title; chooser caption; dialog window title
-    QString text;        // box text; chooser start folder; dialog objectName
-    FileChoice choice{}; // OpenFile / SaveFile only
+    QString title;         // box title; chooser caption; dialog window title
+    QString text;          // box text; chooser start folder; dialog objectName
+    FileChoice choice{};   // OpenFile / SaveFile only
+    QStringList buttons{}; // WarningChoice: its accept and reject captions
 };
 
 class RecordingPrompts : public Prompts {
@@ -46,7 +48,8 @@ public:
     ~RecordingPrompts() override;
 
     // Script. Each answer is used once, in the order given.
-    void answerNext(bool yes);                // the next question() or warningQuestion()
+    void answerNext(bool yes);                // the next question(), warningQuestion() or warningChoice() (true:
+                                              // its accept button)
     void chooseNextFile(const QString& path); // the next openFileName() or saveFileName(); empty: cancel
     void onNextModal(ModalHandler handler);   // the next runModal(): fills or presses the dialog's controls
                                               // and returns its result
@@ -69,6 +72,8 @@ protected:
     void showInformation(const QString& title, const QString& text) override;
     bool askQuestion(const QString& title, const QString& text) override;
     bool askWarningQuestion(const QString& title, const QString& text) override;
+    bool askWarningChoice(const QString& title, const QString& text, const QString& accept,
+                          const QString& reject) override;
     void showBusyCursor(bool busy) override;
 
 private:
