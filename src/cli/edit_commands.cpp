@@ -178,8 +178,9 @@ QString elementName(const TConfigRecord& rec, const QString& element)
     return printable(getField(rec, element + QStringLiteral(".name")).value_or(QString()));
 }
 
-// Applies one edit to rec; the refusal names what the command line named. A line for stdout goes to done.
-std::optional<QString> applyEdit(TConfigRecord& rec, const Edit& edit, QStringList& done)
+// Applies one edit to rec; the refusal names what the command line named. A line for stdout goes to done, what the
+// window's question would have said about a deletion to notes.
+std::optional<QString> applyEdit(TConfigRecord& rec, const Edit& edit, QStringList& done, QStringList& notes)
 {
     switch (edit.kind) {
     case Edit::Kind::Assign:
@@ -196,9 +197,12 @@ std::optional<QString> applyEdit(TConfigRecord& rec, const Edit& edit, QStringLi
     }
     case Edit::Kind::Delete: {
         const QString name = elementName(rec, edit.word);
+        const QString note = deletionNote(rec, *edit.deleted);
         if (const Check refused = deleteElement(rec, *edit.deleted))
             return refused->message;
         done.append(QStringLiteral("%1: deleted \"%2\"").arg(edit.word, name));
+        if (!note.isEmpty())
+            notes.append(QStringLiteral("%1: %2: %3").arg(QLatin1String(kSet), edit.word, note));
         return {};
     }
     }
@@ -248,8 +252,9 @@ int cmdSet(const QStringList& arguments, CliIo& io)
     return runGuarded(io, kSet, [&] {
         TConfigRecord rec = openConfigRecord(io, parsed->file);
         QStringList done;
+        QStringList notes;
         for (const Edit& edit : parsed->edits)
-            if (const std::optional<QString> refused = applyEdit(rec, edit, done))
+            if (const std::optional<QString> refused = applyEdit(rec, edit, done, notes))
                 return fail(
                     io, QStringLiteral("%1: %2: %3").arg(QLatin1String(kSet), printable(edit.word), oneLine(*refused)));
         const QString out = parsed->output.value_or(parsed->file);
@@ -257,6 +262,8 @@ int cmdSet(const QStringList& arguments, CliIo& io)
         for (const QString& line : done)
             io.out << line << '\n';
         io.out << "wrote " << quoted(out) << Qt::endl;
+        for (const QString& line : notes)
+            note(io, line);
         return kExitOk;
     });
 }

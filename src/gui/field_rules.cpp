@@ -2,13 +2,28 @@
 
 #include "gui/prompts.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QWidget>
 
+#include <utility>
+
 namespace relvo {
+
+namespace {
+// The objectName Qt gives the Paste action of a line edit's standard context menu.
+constexpr char kPasteActionName[] = "edit-paste";
+} // namespace
 
 bool keyEventAccepted(KeyFilter filter, const QKeyEvent& event)
 {
@@ -21,13 +36,87 @@ bool keyEventAccepted(KeyFilter filter, const QKeyEvent& event)
     return textAccepted(filter, text);
 }
 
+PasteFilter::PasteFilter(Prompts& prompts, KeyFilter filter, QObject* parent)
+    : PasteFilter([&prompts]() -> Prompts& { return prompts; }, filter, parent)
+{}
+
+PasteFilter::PasteFilter(std::function<Prompts&()> prompts, KeyFilter filter, QObject* parent)
+    : QObject(parent), prompts_(std::move(prompts)), filter_(filter)
+{}
+
+void PasteFilter::attach(QWidget* field)
+{
+    if (qobject_cast<QLineEdit*>(field))
+        field->installEventFilter(this);
+}
+
+bool PasteFilter::accepts(const QLineEdit& field, const QString& text, bool replacesSelection)
+{
+    const qsizetype kept = field.text().size() - (replacesSelection ? field.selectedText().size() : 0);
+    if (insertionAccepted(filter_, field.maxLength(), kept, text))
+        return true;
+    prompts_().beep();
+    return false;
+}
+
+void PasteFilter::showMenu(QLineEdit* field, const QPoint& globalPos)
+{
+    QMenu* menu = field->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() != QLatin1String(kPasteActionName))
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, field, [this, field] {
+            if (accepts(*field, QGuiApplication::clipboard()->text(), true))
+                field->paste();
+        });
+    }
+    menu->popup(globalPos);
+}
+
+bool PasteFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (!field || field->isReadOnly())
+        return QObject::eventFilter(watched, event);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) && !accepts(*field, clipboard->text(), true))
+            return true;
+        break;
+    case QEvent::ContextMenu:
+        showMenu(field, static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    case QEvent::MouseButtonRelease:
+        // The middle button pastes the selection where the platform has one (X11).
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton && clipboard->supportsSelection() &&
+            !accepts(*field, clipboard->text(QClipboard::Selection), false))
+            return true;
+        break;
+    case QEvent::Drop:
+        if (const QMimeData* dropped = static_cast<QDropEvent*>(event)->mimeData();
+            dropped && !accepts(*field, dropped->text(), false)) {
+            event->ignore();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 KeyPressFilter::KeyPressFilter(Prompts& prompts, KeyFilter filter, QObject* parent)
-    : QObject(parent), prompts_(prompts), filter_(filter)
+    : QObject(parent), prompts_(prompts), filter_(filter), pastes_(new PasteFilter(prompts, filter, this))
 {}
 
 void KeyPressFilter::attach(QWidget* field)
 {
+    // The paste filter sees a key first: Ctrl+V is no character, and the key filter lets it through.
     field->installEventFilter(this);
+    pastes_->attach(field);
 }
 
 bool KeyPressFilter::eventFilter(QObject* watched, QEvent* event)

@@ -40,6 +40,11 @@ bool Prompts::warningQuestion(const QString& text, const QString& title)
     return askWarningQuestion(titleOr(title), text);
 }
 
+SaveChoice Prompts::saveChanges(const QString& text, const QString& title)
+{
+    return askSaveChanges(titleOr(title), text);
+}
+
 QString Prompts::fileToWrite(const FileChoice& choice)
 {
     const QString path = saveFileName(choice);

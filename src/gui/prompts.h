@@ -19,6 +19,9 @@ struct FileChoice {
     QString defaultSuffix; // added to a chosen name that has none, e.g. "zbxcfg"
 };
 
+// The answer to a question about changes that would be lost ("Save changes to NAME?").
+enum class SaveChoice { Save, Discard, Cancel };
+
 class Prompts {
 public:
     Prompts() = default;
@@ -34,6 +37,9 @@ public:
     bool question(const QString& text, const QString& title = {});
     // A Yes/No box with the warning icon; true when the user answers Yes.
     bool warningQuestion(const QString& text, const QString& title = {});
+    // A box with the buttons Save, Discard and Cancel (Save the default, Escape Cancel), as desktop editors ask
+    // before unsaved changes would be lost.
+    SaveChoice saveChanges(const QString& text, const QString& title = {});
 
     virtual void beep() = 0;
 
@@ -63,6 +69,7 @@ protected:
     virtual void showInformation(const QString& title, const QString& text) = 0;
     virtual bool askQuestion(const QString& title, const QString& text) = 0;
     virtual bool askWarningQuestion(const QString& title, const QString& text) = 0;
+    virtual SaveChoice askSaveChanges(const QString& title, const QString& text) = 0;
     // Called when the busy cursor is to appear (true) or to go (false); never twice in a row with the same value.
     virtual void showBusyCursor(bool busy) = 0;
 

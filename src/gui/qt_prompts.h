@@ -25,6 +25,7 @@ protected:
     void showInformation(const QString& title, const QString& text) override;
     bool askQuestion(const QString& title, const QString& text) override;
     bool askWarningQuestion(const QString& title, const QString& text) override;
+    SaveChoice askSaveChanges(const QString& title, const QString& text) override;
     void showBusyCursor(bool busy) override;
 
 private:

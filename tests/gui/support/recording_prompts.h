@@ -21,6 +21,7 @@ enum class PromptKind {
     Information,
     Question,
     WarningQuestion,
+    SaveQuestion,
     Beep,
     OpenFile,
     SaveFile,
@@ -47,10 +48,11 @@ public:
 
     // Script. Each answer is used once, in the order given.
     void answerNext(bool yes);                // the next question() or warningQuestion()
+    void answerNextSave(SaveChoice choice);   // the next saveChanges()
     void chooseNextFile(const QString& path); // the next openFileName() or saveFileName(); empty: cancel
     void onNextModal(ModalHandler handler);   // the next runModal(): fills or presses the dialog's controls
                                               // and returns its result
-    bool scriptUsedUp() const { return answers_.empty() && files_.empty() && modals_.empty(); }
+    bool scriptUsedUp() const { return answers_.empty() && saveAnswers_.empty() && files_.empty() && modals_.empty(); }
 
     // Log.
     const std::vector<PromptCall>& calls() const { return calls_; }
@@ -69,6 +71,7 @@ protected:
     void showInformation(const QString& title, const QString& text) override;
     bool askQuestion(const QString& title, const QString& text) override;
     bool askWarningQuestion(const QString& title, const QString& text) override;
+    SaveChoice askSaveChanges(const QString& title, const QString& text) override;
     void showBusyCursor(bool busy) override;
 
 private:
@@ -77,6 +80,7 @@ private:
 
     std::vector<PromptCall> calls_;
     std::deque<bool> answers_;
+    std::deque<SaveChoice> saveAnswers_;
     std::deque<QString> files_;
     std::deque<ModalHandler> modals_;
 };
