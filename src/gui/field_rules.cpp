@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -21,14 +22,26 @@
 namespace relvo {
 
 namespace {
-// The objectName Qt gives the Paste action of a line edit's standard context menu.
-constexpr char kPasteActionName[] = "edit-paste";
+
+// The Paste action of a line edit's standard context menu: newer Qt names it, and every Qt shows its shortcut after
+// a tab in its text, as the platform writes the paste key ("&Paste\tCtrl+V").
+bool isPasteAction(const QAction& action)
+{
+    if (action.objectName() == QLatin1String("edit-paste"))
+        return true;
+    const QString shortcut = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    return !shortcut.isEmpty() && action.text().endsWith(QLatin1Char('\t') + shortcut);
+}
+
 } // namespace
 
 bool keyEventAccepted(KeyFilter filter, const QKeyEvent& event)
 {
     if (event.key() == Qt::Key_Backspace)
         return keyAccepted(filter, kBackspace);
+    // A shortcut (Ctrl+V, Ctrl+A) types no character, whatever text the platform gives it.
+    if (event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return true;
     const QString text = event.text();
     // Keys that type nothing, and control characters (Return, Tab, Escape, Ctrl+C), are not characters.
     if (text.isEmpty() || !text.at(0).isPrint())
@@ -64,7 +77,7 @@ void PasteFilter::showMenu(QLineEdit* field, const QPoint& globalPos)
     QMenu* menu = field->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (QAction* action : menu->actions()) {
-        if (action->objectName() != QLatin1String(kPasteActionName))
+        if (!isPasteAction(*action))
             continue;
         disconnect(action, &QAction::triggered, nullptr, nullptr);
         connect(action, &QAction::triggered, field, [this, field] {

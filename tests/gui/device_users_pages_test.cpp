@@ -12,10 +12,8 @@
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QWheelEvent>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace relvo::test {
@@ -784,25 +782,17 @@ TEST_F(FirstPagesTest, TheWheelOverTheGroupSelectorStopsBeforeAddAndDelete)
     QComboBox* select = list("groupSelect");
     choose("groupSelect", QStringLiteral("NewGroup1"));
     prompts.clearLog();
-    const auto wheel = [select](int steps) {
-        const QPoint at = select->rect().center();
-        for (int i = 0; i < std::abs(steps); ++i) {
-            QWheelEvent event(at, select->mapToGlobal(at), {}, {0, steps < 0 ? -120 : 120}, Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(select, &event);
-        }
-    };
     // Down from the last group: "--" leaves the list without a selection, so the next step is no pseudo-entry.
-    wheel(-1);
+    turnWheel(select, -1);
     EXPECT_EQ(select->currentIndex(), -1);
     EXPECT_EQ(field("groupName")->text(), QString());
     // Down from no selection: the first group.
-    wheel(-1);
+    turnWheel(select, -1);
     EXPECT_EQ(select->currentText(), QStringLiteral("NewGroup0"));
     EXPECT_EQ(field("groupName")->text(), QStringLiteral("NewGroup0"));
     // However far the wheel turns, no group is added or deleted and nothing is asked.
-    wheel(-10);
-    wheel(10);
+    turnWheel(select, -10);
+    turnWheel(select, 10);
     EXPECT_EQ(wholeRecord(working()), before);
     EXPECT_EQ(prompts.count(PromptKind::Question), 0);
 }

@@ -74,7 +74,7 @@ void insertText(QLineEdit& field, const QString& text, Insertion way)
         ASSERT_NE(menu, nullptr) << "the context menu is shown";
         QAction* paste = nullptr;
         for (QAction* a : menu->actions())
-            if (a->objectName() == QStringLiteral("edit-paste"))
+            if (a->text().startsWith(QStringLiteral("&Paste")))
                 paste = a;
         ASSERT_NE(paste, nullptr) << "the menu has Paste";
         paste->trigger();

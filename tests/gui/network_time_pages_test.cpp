@@ -545,6 +545,7 @@ TEST_F(NetworkTimePagesTest, AStoredAddressTheFieldCannotShowIsKeptUntilTheUserT
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
         TConfigRecord rec = newRecord();
+        rec.ip.ipMode = kIpModeStatic; // the gateway can be typed into
         std::strcpy(c.text(rec), c.stored);
         openPage(c.page, rec);
         CEditIPAddr* field = address(c.field);
@@ -615,6 +616,24 @@ protected:
         return rec;
     }
 };
+
+TEST_F(TimedEventsTest, TheWheelOverTheEventSelectorStopsBeforeAddAndDelete)
+{
+    openPage(kTimedEventsPage, withEvents({QStringLiteral("Morning"), QStringLiteral("Evening")}));
+    choose(select(), QStringLiteral("Evening"));
+    const QByteArray before = wholeRecord(working());
+    prompts.clearLog();
+    // Down from the last event: "--" leaves the list without a selection and shows no event.
+    turnWheel(select(), -1);
+    EXPECT_EQ(select()->currentIndex(), -1);
+    EXPECT_EQ(page()->currentEvent(), -1);
+    turnWheel(select(), -1);
+    EXPECT_EQ(select()->currentText(), QStringLiteral("Morning"));
+    turnWheel(select(), -10);
+    turnWheel(select(), 10);
+    EXPECT_EQ(wholeRecord(working()), before) << "no event added or deleted";
+    EXPECT_EQ(prompts.count(PromptKind::Question), 0);
+}
 
 TEST_F(TimedEventsTest, AddingAnEventGivesItTheDefaultsAndTodaysDate)
 {

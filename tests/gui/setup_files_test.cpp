@@ -249,6 +249,7 @@ protected:
     // The window with a configuration saved as kept.zbxcfg and then edited (its device name), not saved again.
     void editedConfiguration()
     {
+        QFile::remove(keptPath());
         openSetupWindow();
         newConfiguration(0);
         prompts.chooseNextFile(keptPath());
@@ -269,36 +270,35 @@ TEST_F(UnsavedChangesTest, NewOpenDownloadExitAndClosingAskFirstAndFollowTheAnsw
     writeList({withAdmin(EntrySpec(QStringLiteral("Unit40"), setupAddress(40), 40))});
     struct Command {
         const char* name;
-        std::function<void(UnsavedChangesTest&)> prepare; // before the command (a click on the unit)
-        std::function<void(UnsavedChangesTest&)> script;  // what the command asks after the question
-        std::function<void(UnsavedChangesTest&)> run;
+        std::function<void()> prepare; // before the command (a click on the unit)
+        std::function<void()> script;  // what the command asks after the question
+        std::function<void()> run;
         const char* nameAfter; // the working configuration's device name once the command went on; "" closed
     };
-    const auto nothing = [](UnsavedChangesTest&) {};
+    const auto nothing = [] {};
     const Command commands[] = {
-        {"File > New", nothing, nothing, [](UnsavedChangesTest& t) { t.newConfiguration(1); }, "KM-PR15-M"},
-        {"File > Open", nothing, [sample](UnsavedChangesTest& t) { t.prompts.chooseNextFile(sample); },
-         [](UnsavedChangesTest& t) { t.action("Open1")->trigger(); }, "Sample"},
+        {"File > New", nothing, nothing, [this] { newConfiguration(1); }, "KM-PR15-M"},
+        {"File > Open", nothing, [this, sample] { prompts.chooseNextFile(sample); },
+         [this] { action("Open1")->trigger(); }, "Sample"},
         {"Download",
-         [](UnsavedChangesTest& t) {
-             t.clickRow(QStringLiteral("Unit40"));
-             ASSERT_TRUE(t.waitIdle());
+         [this] {
+             clickRow(QStringLiteral("Unit40"));
+             EXPECT_TRUE(waitIdle());
          },
-         [](UnsavedChangesTest& t) { t.scriptDownload(); },
-         [](UnsavedChangesTest& t) { t.button("downloadBtn")->click(); }, "Unit40"},
-        {"File > Exit", nothing, nothing, [](UnsavedChangesTest& t) { t.action("Exit1")->trigger(); }, ""},
-        {"closing the window", nothing, nothing, [](UnsavedChangesTest& t) { t.window->close(); }, ""},
+         [this] { scriptDownload(); }, [this] { button("downloadBtn")->click(); }, "Unit40"},
+        {"File > Exit", nothing, nothing, [this] { action("Exit1")->trigger(); }, ""},
+        {"closing the window", nothing, nothing, [this] { window->close(); }, ""},
     };
     for (const Command& c : commands) {
         for (const SaveChoice answer : {SaveChoice::Cancel, SaveChoice::Discard, SaveChoice::Save}) {
             SCOPED_TRACE(testing::Message() << c.name << ", answer " << static_cast<int>(answer));
             editedConfiguration();
-            c.prepare(*this);
+            c.prepare();
             prompts.clearLog();
             prompts.answerNextSave(answer);
             if (answer != SaveChoice::Cancel)
-                c.script(*this);
-            c.run(*this);
+                c.script();
+            c.run();
 
             const std::vector<PromptCall> asked = prompts.calls(PromptKind::SaveQuestion);
             ASSERT_EQ(asked.size(), 1u);
