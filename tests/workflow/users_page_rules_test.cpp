@@ -354,6 +354,20 @@ TEST(GroupsPageRules, DeletingAGroupMovesTheNumbersDown)
     EXPECT_EQ(rec.users[3].groupMask, 0x2A);
 }
 
+TEST(GroupsPageRules, ANamedSlotPastTheGroupsInUseStaysWhereItIsAndKeepsItsRules)
+{
+    // A file may name a slot past groupCount; the target list shows it, and the deletion does not move it.
+    TConfigRecord rec = withGroupsInUse({"A", "B"});
+    setText(rec.groups[5].name, "Stale");
+    rec.autoPing[7].applyTo = 10; // A 8, B 9, Stale 10
+    ASSERT_EQ(targetText(rec, 10), QStringLiteral("G - Stale"));
+    rec.events[0].applyTo = 0; // off A
+    ASSERT_EQ(deleteGroup(rec, 0), Check{});
+    EXPECT_EQ(fieldText(rec.groups[5].name), QStringLiteral("Stale"));
+    EXPECT_EQ(std::int16_t{rec.autoPing[7].applyTo}, 9);
+    EXPECT_EQ(targetText(rec, rec.autoPing[7].applyTo), QStringLiteral("G - Stale"));
+}
+
 TEST(GroupsPageRules, AGroupATimedEventActsOnStaysAndTheQuestionNamesTheRulesThatWillActOnNothing)
 {
     TConfigRecord rec = withGroupsInUse({"Racks", "Lab", "Phones"});
