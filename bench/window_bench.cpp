@@ -1,7 +1,8 @@
 // Window benchmark: how long relvo-setup's window takes to show with a 10,000-entry device list, and how much memory
 // it holds then, each beside a minimal Qt Widgets window measured in the same run; and a discovery answered by 250
 // simulated units, merged into the list and shown, beside the quiet time the discovery waits in any case.
-// Prints figures and asserts nothing. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// Prints figures and asserts nothing. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise;
+// window_bench_x11.sh runs it on an X server with the accessibility bridge on.
 //
 //   window_bench [--runs N]
 //   window_bench --write-list FILE     (writes the 10,000-entry list, to run a child under a profiler)

@@ -4,12 +4,15 @@
 # the desktop parts follow the relvo-setup target, so a tree without the window still installs the rest.
 include(GNUInstallDirs)
 
-# Names written once: the package, the reverse-DNS id that names the desktop entry, the icon and the metainfo,
-# and where the project publishes itself (the metainfo's screenshots live below RELVO_HOMEPAGE_URL).
+# Names written once: the package and the licence. The application id (the top-level CMakeLists.txt, as the program
+# needs it too) names the desktop entry, the icon and the metainfo. Where the project is published and who
+# maintains the package are the packager's to say: the metainfo and the copyright file leave out what is not set,
+# and a Debian package is only made with a maintainer (scripts/package also takes DEBFULLNAME and DEBEMAIL).
 set(RELVO_PACKAGE_NAME relvo-setup)
-set(RELVO_APP_ID org.example.relvo.RelvoSetup)
-set(RELVO_HOMEPAGE_URL "https://relvo.example.org/relvo-setup")
-set(RELVO_MAINTAINER "Relvo Setup developers <relvo-setup@relvo.example.org>")
+set(RELVO_LICENSE GPL-3.0-or-later)
+set(RELVO_HOMEPAGE_URL "" CACHE STRING "The project's homepage (https://...), or empty")
+set(RELVO_SCREENSHOTS_URL "" CACHE STRING "The folder URL where docs/images is published, or empty")
+set(RELVO_MAINTAINER "" CACHE STRING "The package's maintainer, \"Name <address>\"; needed to make a Debian package")
 set(RELVO_SUMMARY "set up, switch and meter Relvo switched power strips")
 set(RELVO_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${RELVO_PACKAGE_NAME})
 
@@ -40,7 +43,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${RELVO_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Relvo Setup developers")
-set(CPACK_PACKAGE_CONTACT ${RELVO_MAINTAINER})
+if(RELVO_MAINTAINER)
+    set(CPACK_PACKAGE_CONTACT ${RELVO_MAINTAINER})
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${RELVO_SUMMARY}")
 # Lines of the long description stay under 80 columns, as Debian asks; CPack indents them.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
@@ -55,10 +60,14 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
        "without hardware.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${RELVO_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${RELVO_MAINTAINER}")
+# A package without a maintainer is refused when it is made, with a word on how to name one.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_checks.cmake)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${RELVO_HOMEPAGE_URL})
+if(RELVO_HOMEPAGE_URL)
+    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${RELVO_HOMEPAGE_URL})
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

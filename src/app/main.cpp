@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstring>
@@ -46,7 +47,9 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv); // takes Qt's own options (-platform, ...)
-    QApplication::setWindowIcon(relvo::programIcon());
+    // The desktop finds the installed entry and icon by this id (the Wayland app id; the X11 startup notice).
+    QGuiApplication::setDesktopFileName(QStringLiteral(RELVO_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(RELVO_APP_ID), relvo::programIcon()));
     QCommandLineParser parser;
     describe(parser);
     parser.process(app);
@@ -57,7 +60,9 @@ int main(int argc, char** argv)
 
     relvo::QtPrompts prompts;
     relvo::setApplicationPrompts(&prompts);
-    relvo::MainWindow window(prompts, relvo::defaultDeviceListPath());
+    relvo::WindowOptions options;
+    options.settingsFile = relvo::defaultWindowSettingsPath();
+    relvo::MainWindow window(prompts, relvo::defaultDeviceListPath(), options);
     prompts.setParentWidget(&window);
     window.show();
     window.activateWindow();

@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -79,6 +81,26 @@ int nameOrder(const char (&a)[sizeof TDeviceEntry::unitName], const char (&b)[si
     return 0;
 }
 
+namespace {
+
+DeviceRow rowOfEntry(const TDeviceEntry& e)
+{
+    DeviceRow row;
+    row.key = unitKeyOf(e);
+    std::memcpy(row.unitName, e.unitName, sizeof row.unitName);
+    std::memcpy(row.addressText, e.addressText, sizeof row.addressText);
+    row.newMark = e.newMark != 0;
+    row.rebootMark = e.rebootMark != 0;
+    return row;
+}
+
+EntryRef refOfRow(const DeviceRow& row)
+{
+    return {row.key, fieldText(row.addressText)};
+}
+
+} // namespace
+
 void DeviceListModel::setEntries(const TzBXArray& entries)
 {
     std::vector<int> order(entries.size());
@@ -91,7 +113,7 @@ void DeviceListModel::setEntries(const TzBXArray& entries)
     rows_.clear();
     rows_.reserve(entries.size());
     for (const int i : order)
-        rows_.push_back(entries[static_cast<std::size_t>(i)]);
+        rows_.push_back(rowOfEntry(entries[static_cast<std::size_t>(i)]));
     endResetModel();
 }
 
@@ -100,7 +122,7 @@ void DeviceListModel::updateEntry(const TDeviceEntry& entry)
     const int row = rowOf(entryRefOf(entry));
     if (row < 0)
         return;
-    rows_[static_cast<std::size_t>(row)] = entry;
+    rows_[static_cast<std::size_t>(row)] = rowOfEntry(entry);
     const QModelIndex at = index(row);
     emit dataChanged(at, at);
 }
@@ -108,14 +130,14 @@ void DeviceListModel::updateEntry(const TDeviceEntry& entry)
 int DeviceListModel::rowOf(const EntryRef& ref) const
 {
     for (std::size_t row = 0; row < rows_.size(); ++row)
-        if (sameEntry(entryRefOf(rows_[row]), ref))
+        if (sameEntry(refOfRow(rows_[row]), ref))
             return static_cast<int>(row);
     return -1;
 }
 
 EntryRef DeviceListModel::refAt(int row) const
 {
-    return entryRefOf(rows_.at(static_cast<std::size_t>(row)));
+    return refOfRow(rows_.at(static_cast<std::size_t>(row)));
 }
 
 int DeviceListModel::rowCount(const QModelIndex& parent) const
@@ -127,7 +149,7 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const TDeviceEntry& e = rows_[static_cast<std::size_t>(index.row())];
+    const DeviceRow& e = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
         return fieldText(e.unitName);
@@ -138,16 +160,14 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
         const QString name = fieldText(e.unitName);
         return name.isEmpty() ? fieldText(e.addressText) : name;
     }
-    case kEntryKeyRole: {
-        const UnitKey key = unitKeyOf(e);
-        return QByteArray(reinterpret_cast<const char*>(key.data()), kEntryKeyLength);
-    }
+    case kEntryKeyRole:
+        return QByteArray(reinterpret_cast<const char*>(e.key.data()), kEntryKeyLength);
     case kEntryAddressRole:
         return fieldText(e.addressText);
     case kNewMarkRole:
-        return e.newMark != 0;
+        return e.newMark;
     case kRebootMarkRole:
-        return e.rebootMark != 0;
+        return e.rebootMark;
     default:
         return {};
     }
@@ -164,6 +184,50 @@ DeviceListView::DeviceListView(QWidget* parent) : QListView(parent)
         if (row.isValid())
             emit entryClicked(refOf(row));
     });
+
+    // The hint lies on the viewport and lets the mouse through, so a right click still opens noItemPopup.
+    emptyHint_ = new QLabel(viewport());
+    emptyHint_->setObjectName(QStringLiteral("EmptyListHint"));
+    emptyHint_->setTextFormat(Qt::PlainText);
+    emptyHint_->setWordWrap(true);
+    emptyHint_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    emptyHint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    emptyHint_->setForegroundRole(QPalette::PlaceholderText);
+    emptyHint_->hide();
+    connect(&model_, &QAbstractItemModel::modelReset, this, &DeviceListView::showHintWhileEmpty);
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, &DeviceListView::showHintWhileEmpty);
+    connect(&model_, &QAbstractItemModel::rowsRemoved, this, &DeviceListView::showHintWhileEmpty);
+}
+
+void DeviceListView::setEmptyHint(const QString& text)
+{
+    // A menu path ("File > Discover") is not broken over two lines; a screen reader gets the words as written.
+    emptyHint_->setText(QString(text).replace(QStringLiteral(" > "), QStringLiteral("\u00a0>\u00a0")));
+    emptyHint_->setAccessibleName(text);
+    showHintWhileEmpty();
+}
+
+void DeviceListView::showHintWhileEmpty()
+{
+    const bool empty = model_.rowCount() == 0 && !emptyHint_->text().isEmpty();
+    emptyHint_->setVisible(empty);
+    setAccessibleDescription(empty ? emptyHint_->accessibleName() : QString());
+    placeHint();
+}
+
+void DeviceListView::placeHint()
+{
+    // A margin of about a character on each side; the label wraps to the list's width.
+    const int margin = fontMetrics().averageCharWidth();
+    const QRect area = viewport()->rect().adjusted(margin, margin, -margin, -margin);
+    emptyHint_->setGeometry(area.left(), area.top(), std::max(area.width(), 1),
+                            std::min(area.height(), emptyHint_->heightForWidth(std::max(area.width(), 1))));
+}
+
+void DeviceListView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    placeHint();
 }
 
 void DeviceListView::setPopups(QMenu* itemPopup, QMenu* noItemPopup)

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
 class QMenu;
 
 namespace relvo {
@@ -57,8 +58,17 @@ public:
 // How two unit names are ordered in the list: ignoring the case of ASCII letters (negative, zero or positive).
 int nameOrder(const char (&a)[sizeof TDeviceEntry::unitName], const char (&b)[sizeof TDeviceEntry::unitName]);
 
+// What a row keeps of its entry: what it shows and how it names the entry, about half an entry and no credentials.
+struct DeviceRow {
+    UnitKey key{};
+    char unitName[sizeof TDeviceEntry::unitName]{};
+    char addressText[sizeof TDeviceEntry::addressText]{};
+    bool newMark = false;
+    bool rebootMark = false;
+};
+
 // The rows of the view: a snapshot of the entries in the order shown. Texts are made when a row is drawn, so a list
-// of ten thousand units costs the entries' own bytes and an index each, not an item object per row.
+// of ten thousand units costs a DeviceRow each, not an item object per row.
 class DeviceListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -76,7 +86,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<TDeviceEntry> rows_; // in the order shown
+    std::vector<DeviceRow> rows_; // in the order shown
 };
 
 class DeviceListView : public QListView {
@@ -86,6 +96,9 @@ public:
 
     // The menus the right mouse button opens over a row and below the rows.
     void setPopups(QMenu* itemPopup, QMenu* noItemPopup);
+    // The words shown in place of the rows while there are none (EmptyListHint), also the list's accessible
+    // description then, so a screen reader on the empty list says how to fill it.
+    void setEmptyHint(const QString& text);
 
     // Replaces the rows with one per entry, sorted by text ignoring case (file order among equal texts), and
     // selects the row of select again when it is still there. Emits nothing.
@@ -107,12 +120,17 @@ signals:
     void entryClicked(const relvo::EntryRef& ref);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void showHintWhileEmpty();
+    void placeHint();
+
     DeviceListModel model_;
+    QLabel* emptyHint_ = nullptr;
     QMenu* itemPopup_ = nullptr;
     QMenu* noItemPopup_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "gui/history_window.h"
 
 #include "gui/form_helpers.h"
+#include "gui/window_style.h"
 #include "gui/window_texts.h"
 #include "workflow/control_panel.h"
 
@@ -54,6 +55,8 @@ const QColor kCurrent2Colour(0xff, 0x7f, 0x0e);
 const QColor kVoltageColour(0x2c, 0xa0, 0x2c);
 const QColor kPowerColour(0xd6, 0x27, 0x28);
 const QColor kEnergyColour(0x94, 0x67, 0xbd);
+// Set on a value axis drawn in its series' colour.
+constexpr char kOwnColourProperty[] = "relvoOwnColour";
 
 QLineSeries* makeSeries(const QString& name, const QColor& colour)
 {
@@ -74,6 +77,7 @@ QValueAxis* makeValueAxis(const QString& title, const char* format, const QColor
     if (colour.isValid()) {
         axis->setLinePenColor(colour);
         axis->setTitleBrush(colour);
+        axis->setProperty(kOwnColourProperty, true);
     }
     return axis;
 }
@@ -100,6 +104,39 @@ QChartView* makeChartView(const char* name, QChart* chart, QWidget* parent)
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumHeight(kChartMinimumHeight);
     return view;
+}
+
+// On a dark theme the charts take the window's colours instead of the light chart theme's white: the ground is the
+// palette's base, texts its text colour, grid lines a shade between them, and a series or axis colour too dark to read
+// on that ground is made lighter. A light theme keeps the chart theme's own look.
+void followDarkPalette(QChart* chart, const QPalette& palette)
+{
+    if (!isDarkPalette(palette))
+        return;
+    const QColor ground = palette.color(QPalette::Base);
+    const QColor text = palette.color(QPalette::Text);
+    // Grid lines a fifth of the way from the ground to the text: seen, but not in the way of the data.
+    const QColor grid =
+        QColor::fromRgbF(ground.redF() * 0.8f + text.redF() * 0.2f, ground.greenF() * 0.8f + text.greenF() * 0.2f,
+                         ground.blueF() * 0.8f + text.blueF() * 0.2f);
+    chart->setBackgroundBrush(ground);
+    chart->setBackgroundPen(QPen(palette.color(QPalette::Mid)));
+    chart->legend()->setLabelColor(text);
+    for (QAbstractSeries* series : chart->series()) {
+        if (auto* line = qobject_cast<QLineSeries*>(series)) {
+            QPen pen = line->pen();
+            pen.setColor(readableOn(pen.color(), ground));
+            line->setPen(pen);
+        }
+    }
+    for (QAbstractAxis* axis : chart->axes()) {
+        axis->setLabelsColor(text);
+        axis->setGridLineColor(grid);
+        const bool ownColour = axis->property(kOwnColourProperty).toBool();
+        const QColor axisColour = ownColour ? readableOn(axis->linePenColor(), ground) : text;
+        axis->setLinePenColor(axisColour);
+        axis->setTitleBrush(axisColour);
+    }
 }
 
 void attach(QChart* chart, QLineSeries* series, QDateTimeAxis* time, QValueAxis* values)
@@ -222,6 +259,8 @@ HistoryWindow::HistoryWindow(Prompts& prompts, UnitGate& gate, MeterHistory& his
     CurrentChart_->setAccessibleName(QString::fromLatin1(ui::kHistoryCurrentChart));
     PowerChart_->setAccessibleName(QString::fromLatin1(ui::kHistoryPowerChart));
     EnergyChart_->setAccessibleName(QString::fromLatin1(ui::kHistoryEnergyChart));
+    for (QChart* chart : {currents, voltagePower, energyChart})
+        followDarkPalette(chart, palette());
 
     HistoryOutlets_ = new QLabel(this);
     HistoryOutlets_->setObjectName(QStringLiteral("HistoryOutlets"));

@@ -36,6 +36,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -54,6 +55,19 @@ namespace {
 // The status bar's two panels.
 constexpr int kStatusPanel0Width = 150;
 constexpr int kStatusPanel1Width = 50;
+
+// The window's settings: where its geometry is kept, and the file's name in the configuration folder.
+constexpr char kGeometryKey[] = "MainWindow/geometry";
+constexpr char kSettingsFileName[] = "relvo-setup.conf";
+
+// The usual keys of a desktop program, shown beside their menu items. F5 refreshes: Query in Control mode,
+// Discover otherwise. There is no key for New: it asks for a model from its submenu.
+constexpr QKeyCombination kOpenKey = Qt::CTRL | Qt::Key_O;
+constexpr QKeyCombination kSaveKey = Qt::CTRL | Qt::Key_S;
+constexpr QKeyCombination kSaveAsKey = Qt::CTRL | Qt::SHIFT | Qt::Key_S;
+constexpr QKeyCombination kExitKey = Qt::CTRL | Qt::Key_Q;
+constexpr QKeyCombination kRefreshKey = QKeyCombination(Qt::Key_F5);
+constexpr QKeyCombination kDeleteEntryKey = QKeyCombination(Qt::Key_Delete);
 
 QToolButton* modeButton(const char* name, const char* caption, QToolBar* bar)
 {
@@ -95,17 +109,25 @@ MainWindow::MainWindow(Prompts& prompts, QString listPath, const WindowOptions& 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("clientArea"));
     auto* columns = new QHBoxLayout(client);
-    columns->addWidget(buildListColumn());
-    columns->addWidget(buildViews(), 1);
+    QWidget* listColumn = buildListColumn();
+    QWidget* views = buildViews();
+    columns->addWidget(listColumn);
+    columns->addWidget(views, 0, Qt::AlignLeft | Qt::AlignTop);
+    columns->addStretch(1);
     setCentralWidget(client);
     buildStatusBar();
     buildMenus();
-    setFixedSize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
+    // The views keep the room they have in the smallest window, top left; a larger window gives its extra height
+    // to the list and leaves its extra width empty, so no panel or page stretches.
+    const QMargins margins = columns->contentsMargins();
+    views->setFixedSize(kClientWidth - listColumn->width() - columns->spacing() - margins.left() - margins.right(),
+                        kClientHeight - statusBar()->sizeHint().height() - margins.top() - margins.bottom());
+    setMinimumSize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
+    resize(minimumSize());
+    centred_ = restoreWindowGeometry();
 
-    // Start-up, in its order: the pages and their titles, the device list, the choosers' folder, then the dialogs.
-    // The discovery socket opens with the first discovery and stays open.
-    buildSettingPages();
-    ShowFileTitle();
+    // Start-up, in its order: the device list, the choosers' folder, then the dialogs. The setting pages are made
+    // when Setup mode first shows, and the discovery socket opens with the first discovery and stays open.
     loadDeviceListAtStart();
     fileFolder_ = options_.fileFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                                 : options_.fileFolder;
@@ -132,8 +154,8 @@ MainWindow::~MainWindow()
     qApp->removeEventFilter(this);
     closing_ = true;
     // Taking the window down hides it and moves the focus while its document and slots are already gone.
-    for (int page = 0; page < kPageCount; ++page)
-        settingPage(page)->stopWatchingFocus();
+    for (SettingsPage* page : pages_)
+        page->stopWatchingFocus();
     // Before the gate and the history it polls into go.
     delete historyWindow_;
     historyWindow_ = nullptr;
@@ -155,6 +177,7 @@ QWidget* MainWindow::buildListColumn()
     label->setBuddy(ListBox1_);
     // A list view is not named by its buddy label for a screen reader: it gets the label's words.
     ListBox1_->setAccessibleName(label->text().remove(u':'));
+    ListBox1_->setEmptyHint(QString::fromLatin1(ui::kEmptyListHint));
     QPushButton* add = makeButton("AddZBX", ui::kAddRelvoButton, column);
     QPushButton* remove = makeButton("Button6", ui::kDeleteRelvoButton, column);
     QPushButton* clear = makeButton("Button7", ui::kClearListButton, column);
@@ -178,6 +201,7 @@ QWidget* MainWindow::buildListColumn()
 QWidget* MainWindow::buildViews()
 {
     auto* right = new QWidget(this);
+    right->setObjectName(QStringLiteral("viewsColumn"));
     auto* bar = new QToolBar(right);
     bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setMovable(false);
@@ -238,17 +262,24 @@ void MainWindow::buildMenus()
         item->setData(key);
         connect(item, &QAction::triggered, this, guarded(prompts_, [this, key] { newConfiguration(key); }));
     }
-    QAction* discover = menuItem(file, "Discover1", QString::fromLatin1(ui::kDiscoverItem));
-    connect(discover, &QAction::triggered, this, guarded(prompts_, this, &MainWindow::Discover1Click));
+    // F5 is Discover's key outside Control mode (showMode moves it to Query there).
+    Discover1_ = menuItem(file, "Discover1", QString::fromLatin1(ui::kDiscoverItem));
+    Discover1_->setShortcut(kRefreshKey);
+    connect(Discover1_, &QAction::triggered, this, guarded(prompts_, this, &MainWindow::Discover1Click));
     file->addSeparator();
-    connect(menuItem(file, "Open1", QString::fromLatin1(ui::kOpenItem)), &QAction::triggered, this,
-            guarded(prompts_, this, &MainWindow::openConfiguration));
-    connect(menuItem(file, "Save1", QString::fromLatin1(ui::kSaveItem)), &QAction::triggered, this,
-            guarded(prompts_, this, &MainWindow::saveConfiguration));
-    connect(menuItem(file, "SaveAs1", QString::fromLatin1(ui::kSaveAsItem)), &QAction::triggered, this,
-            guarded(prompts_, this, &MainWindow::saveConfigurationAs));
+    QAction* open = menuItem(file, "Open1", QString::fromLatin1(ui::kOpenItem));
+    open->setShortcut(kOpenKey);
+    connect(open, &QAction::triggered, this, guarded(prompts_, this, &MainWindow::openConfiguration));
+    QAction* save = menuItem(file, "Save1", QString::fromLatin1(ui::kSaveItem));
+    save->setShortcut(kSaveKey);
+    connect(save, &QAction::triggered, this, guarded(prompts_, this, &MainWindow::saveConfiguration));
+    QAction* saveAs = menuItem(file, "SaveAs1", QString::fromLatin1(ui::kSaveAsItem));
+    saveAs->setShortcut(kSaveAsKey);
+    connect(saveAs, &QAction::triggered, this, guarded(prompts_, this, &MainWindow::saveConfigurationAs));
     file->addSeparator();
-    connect(menuItem(file, "Exit1", QString::fromLatin1(ui::kExitItem)), &QAction::triggered, this, &QWidget::close);
+    QAction* exit = menuItem(file, "Exit1", QString::fromLatin1(ui::kExitItem));
+    exit->setShortcut(kExitKey);
+    connect(exit, &QAction::triggered, this, &QWidget::close);
 
     QMenu* help = menuBar()->addMenu(QString::fromLatin1(ui::kHelpMenu));
     help->setObjectName(QStringLiteral("Help1"));
@@ -270,8 +301,12 @@ void MainWindow::buildMenus()
     itemPopup_->addSeparator();
     connect(menuItem(itemPopup_, "Edit1", QString::fromLatin1(ui::kPopupEdit)), &QAction::triggered, this,
             guarded(prompts_, this, &MainWindow::Edit1Click));
-    connect(menuItem(itemPopup_, "Delete1", QString::fromLatin1(ui::kPopupDelete)), &QAction::triggered, this,
-            guarded(prompts_, this, &MainWindow::Delete1Click));
+    // Delete on the list deletes the selected entry, as the pop-up's item does (the item shows the key).
+    QAction* remove = menuItem(itemPopup_, "Delete1", QString::fromLatin1(ui::kPopupDelete));
+    remove->setShortcut(kDeleteEntryKey);
+    remove->setShortcutContext(Qt::WidgetShortcut);
+    ListBox1_->addAction(remove);
+    connect(remove, &QAction::triggered, this, guarded(prompts_, this, &MainWindow::Delete1Click));
 
     noItemPopup_ = new QMenu(this);
     noItemPopup_->setObjectName(QStringLiteral("noItemPopup"));
@@ -472,6 +507,10 @@ void MainWindow::showMode(Mode mode)
         break;
     }
     syncToolbar();
+    // F5 asks the unit shown in Control mode, and discovers units in the other modes.
+    const bool control = mode == Mode::Control;
+    Discover1_->setShortcut(control ? QKeySequence() : QKeySequence(kRefreshKey));
+    controlPanel_->queryButton()->setShortcut(control ? QKeySequence(kRefreshKey) : QKeySequence());
 }
 
 void MainWindow::syncToolbar()
@@ -493,6 +532,7 @@ void MainWindow::ShowControlMode()
 
 void MainWindow::ShowSetupMode()
 {
+    ensureSettingPages();
     SetupButton_->setEnabled(true);
     showMode(Mode::Setup);
 }
@@ -1061,6 +1101,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    saveWindowGeometry();
     // A run under way is given up: each engine's finished comes before its cancel() returns, so nothing of it is
     // left to arrive after the window has gone.
     closing_ = true;
@@ -1085,6 +1126,30 @@ void MainWindow::showEvent(QShowEvent* event)
     centred_ = true;
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+}
+
+QString defaultWindowSettingsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u'/' +
+           QString::fromLatin1(kSettingsFileName);
+}
+
+bool MainWindow::restoreWindowGeometry()
+{
+    if (options_.settingsFile.isEmpty())
+        return false;
+    const QSettings settings(options_.settingsFile, QSettings::IniFormat);
+    const QByteArray saved = settings.value(QString::fromLatin1(kGeometryKey)).toByteArray();
+    // restoreGeometry keeps the title bar on a screen of this run when the remembered screen is gone.
+    return !saved.isEmpty() && restoreGeometry(saved);
+}
+
+void MainWindow::saveWindowGeometry() const
+{
+    if (options_.settingsFile.isEmpty())
+        return;
+    QSettings settings(options_.settingsFile, QSettings::IniFormat);
+    settings.setValue(QString::fromLatin1(kGeometryKey), saveGeometry());
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

@@ -65,9 +65,16 @@ struct WindowOptions {
     // Where the Open and Save choosers start, and where a configuration named after its unit is saved; empty: the
     // user's documents folder.
     QString fileFolder;
+    // The file in which the window remembers its size, position and maximised state between runs (an INI file
+    // of its own, never beside the device list); empty: nothing is remembered (tests, benchmarks, tools).
+    QString settingsFile;
 };
 
-// The fixed client area: the views, the list and the status bar (the menu bar comes on top).
+// The window's settings file in the application's own configuration folder (relvo-setup's default).
+QString defaultWindowSettingsPath();
+
+// The smallest client area and the one of a first start: the views, the list and the status bar (the menu bar
+// comes on top). A larger window gives its extra height to the device list; the views keep this size.
 inline constexpr int kClientWidth = 602;
 inline constexpr int kClientHeight = 576;
 
@@ -126,10 +133,11 @@ public:
     // Where the Open and Save choosers start: the user's documents folder.
     const QString& fileDialogFolder() const { return fileFolder_; }
     // The setting pages (pagecontrol1) and how a page joins them: its tab caption and its title label, which
-    // ShowFileTitle keeps up to date. The window adds the thirteen pages of makeSettingPages at start.
-    PageControl* settingPages() const { return pagecontrol1_; }
+    // ShowFileTitle keeps up to date. The thirteen pages of makeSettingPages are made when first needed (Setup
+    // mode, or these accessors), not at start.
+    PageControl* settingPages();
     int addSettingPage(QWidget* page, const QString& caption, QLabel* title);
-    SettingsPage* settingPage(int page) const;
+    SettingsPage* settingPage(int page);
     UploadDialog* uploadDialog() const { return uploadDialog_; }
     DownloadDialog* downloadDialog() const { return downloadDialog_; }
     // The credentials typed at Login without "Save User Name and Password": kept for this run only, never written.
@@ -163,6 +171,10 @@ private:
     void showListOpenFailure();
     void syncToolbar();
     void showMode(Mode mode);
+    // The size, position and maximised state of the last run, kept on a screen that exists now; false when
+    // nothing was remembered.
+    bool restoreWindowGeometry();
+    void saveWindowGeometry() const;
 
     // Handlers, named after their controls.
     void ListBox1Click(const EntryRef& ref);
@@ -188,7 +200,10 @@ private:
     void ClearList2Click();
     void Discover1Click();
     // Setup mode (setup_commands.cpp): downloads, uploads, the reboot request, files, File > New, the pages.
-    void buildSettingPages();
+    // Makes the thirteen pages once; later calls do nothing.
+    void ensureSettingPages();
+    // A page once the pages are made, else null (never makes them).
+    SettingsPage* madePage(int page) const;
     void connectSetupDialogs();
     void downloadCommand();
     void uploadCommand();
@@ -279,6 +294,7 @@ private:
     std::vector<QPointer<QLabel>> pageTitles_;
     QLabel* statusPanel0_ = nullptr;
     QLabel* statusPanel1_ = nullptr;
+    QAction* Discover1_ = nullptr;
     QMenu* itemPopup_ = nullptr;
     QMenu* noItemPopup_ = nullptr;
     AboutDialog* about_ = nullptr;

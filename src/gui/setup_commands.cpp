@@ -24,8 +24,10 @@ namespace relvo {
 
 // ---- the pages
 
-void MainWindow::buildSettingPages()
+void MainWindow::ensureSettingPages()
 {
+    if (!pages_.empty())
+        return;
     pages_ = makeSettingPages({prompts_, document_}, pagecontrol1_);
     for (SettingsPage* page : pages_) {
         addSettingPage(page, page->caption(), page->titleLabel());
@@ -41,21 +43,33 @@ void MainWindow::buildSettingPages()
     connect(pagecontrol1_, &PageControl::pageChanged, this, guarded(prompts_, this, &MainWindow::pagecontrol1Change));
 }
 
-SettingsPage* MainWindow::settingPage(int page) const
+SettingsPage* MainWindow::madePage(int page) const
 {
     return page >= 0 && page < static_cast<int>(pages_.size()) ? pages_[static_cast<std::size_t>(page)] : nullptr;
 }
 
+SettingsPage* MainWindow::settingPage(int page)
+{
+    ensureSettingPages();
+    return madePage(page);
+}
+
+PageControl* MainWindow::settingPages()
+{
+    ensureSettingPages();
+    return pagecontrol1_;
+}
+
 void MainWindow::LoadActivePage()
 {
-    if (SettingsPage* page = settingPage(pagecontrol1_->currentIndex()))
+    if (SettingsPage* page = madePage(pagecontrol1_->currentIndex()))
         page->load(document_.working());
 }
 
 bool MainWindow::pagecontrol1Changing(int from, int /*to*/)
 {
     // The page being left may refuse (the Users page while a selected user has no password).
-    SettingsPage* page = settingPage(from);
+    SettingsPage* page = madePage(from);
     return !page || page->mayLeave();
 }
 
@@ -232,7 +246,7 @@ bool MainWindow::mayReplaceConfiguration()
 {
     // The field being typed in stores its text first (an address field stores only when it is left), so that
     // its change counts and is saved.
-    if (SettingsPage* page = settingPage(pagecontrol1_->currentIndex()))
+    if (SettingsPage* page = madePage(pagecontrol1_->currentIndex()))
         page->storePendingEdit();
     if (!document_.hasUnsavedChanges())
         return true;

@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
+#include <cmath>
+
 namespace relvo {
 
 namespace {
@@ -51,6 +54,48 @@ QColor colourOf(std::uint32_t colour)
 {
     const RgbColour rgb = rgbOf(colour);
     return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+namespace {
+
+double linear(double channel)
+{
+    return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& c)
+{
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor& colour, const QColor& ground)
+{
+    if (contrastRatio(colour, ground) >= kMeaningfulTextContrast)
+        return colour;
+    // Away from the ground's lightness in small steps; white and black are the last resort of either way.
+    const bool lighten = luminance(ground) < 0.18;
+    QColor c = colour.toHsl();
+    for (int step = 0; step < 64; ++step) {
+        const int lightness = std::clamp(c.lightness() + (lighten ? 4 : -4), 0, 255);
+        c.setHsl(c.hslHue(), c.hslSaturation(), lightness);
+        if (contrastRatio(c, ground) >= kMeaningfulTextContrast)
+            return c.toRgb();
+    }
+    return lighten ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+bool isDarkPalette(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
 }
 
 } // namespace relvo

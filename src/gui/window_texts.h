@@ -9,6 +9,9 @@ inline constexpr char kRelvoSelect[] = "Relvo Select:";
 inline constexpr char kAddRelvoButton[] = "&Add Relvo";
 inline constexpr char kDeleteRelvoButton[] = "D&elete Relvo";
 inline constexpr char kClearListButton[] = "&Clear List";
+// Shown in place of the rows while the list is empty.
+inline constexpr char kEmptyListHint[] =
+    "No units yet. File > Discover finds units on this network; Add Relvo adds one by its address.";
 
 // Mode buttons.
 inline constexpr char kConnectMode[] = "Connect";

@@ -200,7 +200,9 @@ TEST_F(WindowFieldsTest, SwitchingChecksTheDelayAndCycleFieldsBeforeAnythingIsSe
 TEST_F(WindowFieldsTest, PagesAreMarkedUnmarkedAndTitledWithTheFileName)
 {
     openWindow();
-    auto* pages = widget<PageControl>("pagecontrol1");
+    // The pages are made when they are first needed, with the titles of the file at that moment.
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("DeviceTitle")), nullptr);
+    PageControl* pages = window->settingPages();
     ASSERT_EQ(pages->count(), kPageCount);
     auto* deviceTitle = widget<QLabel>("DeviceTitle");
     auto* outletsTitle = widget<QLabel>("outletsTitle");

@@ -1,4 +1,4 @@
-// The main window as it starts: the list file missing, unreadable, filled or damaged; the fixed layout, the three
+// The main window as it starts: the list file missing, unreadable, filled or damaged; the first layout, the three
 // modes and the toolbar; the menus, the two pop-up menus and the About box; labels and captions for screen readers.
 #include "gui/support/window_fixture.h"
 #include "gui/widgets/edit_ip_addr.h"
@@ -114,11 +114,11 @@ TEST_F(MainWindowStartTest, RowsReferToTheirEntriesAndCarryTheirMarks)
     EXPECT_EQ(unnamed.data(Qt::AccessibleTextRole).toString(), QStringLiteral("10.0.0.9"));
 }
 
-TEST_F(MainWindowStartTest, TheWindowHasItsFixedClientAreaFontAndTitle)
+TEST_F(MainWindowStartTest, TheWindowStartsWithItsClientAreaFontAndTitle)
 {
     openWindow();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Relvo Setup"));
-    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed size";
+    EXPECT_EQ(window->size(), window->minimumSize()) << "the first start is the smallest size";
     EXPECT_EQ(window->centralWidget()->width(), kClientWidth);
     EXPECT_EQ(window->centralWidget()->height() + window->statusBar()->height(), kClientHeight);
     EXPECT_EQ(window->font(), windowFont());

@@ -12,6 +12,10 @@ set -euo pipefail
 
 readonly PACKAGE=relvo-setup
 readonly SIM_ADDRESS=127.0.11.3
+# What a packager names (the .test domain is reserved for tests; nothing is fetched from it).
+export RELVO_MAINTAINER="Relvo Setup package test <package-test@relvo-setup.test>"
+export RELVO_HOMEPAGE_URL="https://relvo-setup.test/"
+export RELVO_SCREENSHOTS_URL="https://relvo-setup.test/docs/images"
 
 fail() {
     echo "package test: FAILED: $*" >&2
@@ -66,6 +70,8 @@ deb=$(tail -n 1 "$scratch/package.log")
 [ -f "$deb" ] || fail "scripts/package named no package: $(tail -n 5 "$scratch/package.log")"
 echo "package test: built $deb"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6core6' || fail "the computed dependencies lack Qt: $(dpkg-deb -f "$deb" Depends)"
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "$RELVO_MAINTAINER" ] || fail "the maintainer is $(dpkg-deb -f "$deb" Maintainer)"
+[ "$(dpkg-deb -f "$deb" Homepage)" = "$RELVO_HOMEPAGE_URL" ] || fail "the homepage is $(dpkg-deb -f "$deb" Homepage)"
 
 # lintian: no errors; a warning may stay only when docs/decisions.md says why (its tag written there in backticks).
 lintian --no-tag-display-limit "$deb" >"$scratch/lintian.log" 2>&1 || true
@@ -161,7 +167,9 @@ if [ "$expect_desktop" = 1 ]; then
     file "/usr/share/icons/hicolor/48x48/apps/$id.png" | grep -q '48 x 48' || fail "the 48x48 icon is not 48 x 48"
     grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
         fail "the metainfo does not launch $id.desktop"
-    grep -q '<image>https://.*/docs/images/[a-z-]*\.png</image>' "$metainfo" || fail "the metainfo shows no screenshot"
+    grep -q "<image>$RELVO_SCREENSHOTS_URL/[a-z-]*\.png</image>" "$metainfo" || fail "the metainfo shows no screenshot"
+    grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "the metainfo names no licence"
+    grep -qx 'License: GPL-3.0-or-later' "/usr/share/doc/$PACKAGE/copyright" || fail "the copyright file names no licence"
     echo "package test: desktop-file-validate and appstreamcli validate pass"
 fi
 

@@ -7,6 +7,9 @@
 // dialogs (outlets-dialog.png, select-groups-dialog.png), and the nine service, Time, Timed Events and AutoPing pages
 // (page-ip-address.png ... page-autoping.png). A simulated unit runs in-process on a loopback
 // address and port of its own. Runs on any Qt platform; scripts/screenshot uses the offscreen one.
+//
+// relvo-window-shot --dark FOLDER renders the same with the Fusion style and a dark palette, as a desktop with a
+// dark theme shows the window (to look at, not for the README).
 #include "gui/dialogs/download_dialog.h"
 #include "gui/dialogs/upload_dialog.h"
 #include "gui/history_window.h"
@@ -35,10 +38,13 @@
 #include <QElapsedTimer>
 #include "gui/device_list_view.h"
 #include <QMouseEvent>
+#include <QPalette>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -218,16 +224,51 @@ bool shootFirstPages(relvo::MainWindow& window, PrintingPrompts& prompts, const 
     return ok;
 }
 
+// A dark palette as dark desktop themes give Qt programs: light text on dark grey, a blue highlight.
+QPalette darkPalette()
+{
+    QPalette p;
+    const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230), disabled(127, 127, 127);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, disabled);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::red);
+    p.setColor(QPalette::Link, QColor(42, 130, 218));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::Light, QColor(80, 80, 80));
+    p.setColor(QPalette::Midlight, QColor(66, 66, 66));
+    p.setColor(QPalette::Mid, QColor(44, 44, 44));
+    p.setColor(QPalette::Dark, QColor(25, 25, 25));
+    p.setColor(QPalette::Shadow, QColor(20, 20, 20));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabled);
+    p.setColor(QPalette::Disabled, QPalette::Base, window);
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fputs("usage: relvo-window-shot FOLDER\n", stderr);
+    const bool dark = argc == 3 && std::strcmp(argv[1], "--dark") == 0;
+    if (argc != 2 && !dark) {
+        std::fputs("usage: relvo-window-shot [--dark] FOLDER\n", stderr);
         return 2;
     }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (dark) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(darkPalette());
+    }
+    const QDir out(QString::fromLocal8Bit(argv[argc - 1]));
     QTemporaryDir scratch;
 
     relvo::SimUnitOptions unitOptions;

@@ -4,6 +4,7 @@
 #include "gui/guarded.h"
 #include "gui/prompts.h"
 #include "gui/widgets/edit_ip_addr.h"
+#include "gui/window_style.h"
 #include "gui/window_texts.h"
 #include "model/config_sections.h"
 #include "protocol/unit_messages.h"
@@ -179,7 +180,9 @@ void UploadDialog::ShowSectionResult(int n, bool ok)
     const QString text = QString::fromLatin1(ok ? msg::kSectionOk : msg::kSectionFailed);
     label->setText(text);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ok ? kOkColour : kFailedColour);
+    // The dialog's green and red, lighter on a dark theme where they would not read.
+    palette.setColor(QPalette::WindowText,
+                     readableOn(ok ? kOkColour : kFailedColour, palette.color(label->backgroundRole())));
     label->setPalette(palette);
     QFont bold = label->font();
     bold.setBold(true);

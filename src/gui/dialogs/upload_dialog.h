@@ -52,6 +52,8 @@ public:
     // Box n (1..13) and its result label; nullptr outside.
     QCheckBox* sectionBox(int n) const;
     QLabel* resultLabel(int n) const;
+    // Shows "Ok" (green) or "Failed" (red) beside box n, in a shade that reads on the dialog's ground.
+    void ShowSectionResult(int n, bool ok);
     QPushButton* OkBTN() const { return OkBTN_; }
     QPushButton* Button2() const { return Button2_; }
 
@@ -89,7 +91,6 @@ private:
     void onFinished(const UploadResult& result);
     void onRebootFinished(const RebootResult& result);
     void onVersionRead(const DownloadResult& read);
-    void ShowSectionResult(int n, bool ok);
 
     Prompts& prompts_;
     UnitGate& gate_;

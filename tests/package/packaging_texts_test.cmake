@@ -1,0 +1,87 @@
+# The desktop entry, metainfo, copyright file and changelog made from their templates, once with everything a
+# packager can set and once with nothing set: both pass desktop-file-validate and appstreamcli validate, name the
+# licence and the application id, and the second leaves out the homepage, the screenshot and the contact.
+#
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DAPP_ID=... -P packaging_texts_test.cmake
+foreach(var SOURCE_DIR WORK_DIR APP_ID)
+    if(NOT ${var})
+        message(FATAL_ERROR "packaging texts test: ${var} is not set")
+    endif()
+endforeach()
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
+find_program(APPSTREAMCLI appstreamcli REQUIRED)
+include(${SOURCE_DIR}/packaging/packaging_texts.cmake)
+
+set(RELVO_APP_ID ${APP_ID})
+set(RELVO_PACKAGE_NAME relvo-setup)
+set(RELVO_LICENSE GPL-3.0-or-later)
+set(PROJECT_VERSION 0.1)
+set(RELVO_RELEASE_DATE 2024-05-01)
+set(RELVO_RELEASE_YEAR 2024)
+set(RELVO_CHANGELOG_DATE "Wed, 01 May 2024 12:00:00 +0000")
+
+function(expect_in file pattern)
+    file(READ ${file} text)
+    if(NOT text MATCHES "${pattern}")
+        message(FATAL_ERROR "packaging texts test: ${file} lacks ${pattern}:\n${text}")
+    endif()
+endfunction()
+
+function(expect_not_in file pattern)
+    file(READ ${file} text)
+    if(text MATCHES "${pattern}")
+        message(FATAL_ERROR "packaging texts test: ${file} holds ${pattern}:\n${text}")
+    endif()
+endfunction()
+
+function(validate dir)
+    execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${dir}/${APP_ID}.desktop RESULT_VARIABLE status
+                    OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT status EQUAL 0 OR out)
+        message(FATAL_ERROR "packaging texts test: desktop-file-validate ${dir}: ${out}")
+    endif()
+    execute_process(COMMAND ${APPSTREAMCLI} validate --no-net ${dir}/${APP_ID}.metainfo.xml RESULT_VARIABLE status
+                    OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    # Infos and pedantic notes are allowed; a warning or an error is not.
+    if(NOT status EQUAL 0 OR out MATCHES "(^|\n)[WE]: ")
+        message(FATAL_ERROR "packaging texts test: appstreamcli validate ${dir}: ${out}")
+    endif()
+    expect_in(${dir}/${APP_ID}.desktop "\nIcon=${APP_ID}\n")
+    expect_in(${dir}/${APP_ID}.metainfo.xml "<id>${APP_ID}</id>")
+    expect_in(${dir}/${APP_ID}.metainfo.xml "<launchable type=\"desktop-id\">${APP_ID}.desktop</launchable>")
+    expect_in(${dir}/${APP_ID}.metainfo.xml "<project_license>GPL-3.0-or-later</project_license>")
+    expect_in(${dir}/copyright "\nFiles: \\*\nCopyright: 2024 Relvo Setup developers\nLicense: GPL-3.0-or-later\n")
+    expect_in(${dir}/copyright "\"/usr/share/common-licenses/GPL-3\"")
+    foreach(file ${APP_ID}.desktop ${APP_ID}.metainfo.xml copyright changelog)
+        expect_not_in(${dir}/${file} "example\\.(org|com|net)")
+        expect_not_in(${dir}/${file} "@[A-Z_]+@")
+    endforeach()
+endfunction()
+
+# Everything set.
+set(RELVO_HOMEPAGE_URL "https://relvo-setup.test/home")
+set(RELVO_SCREENSHOTS_URL "https://relvo-setup.test/images/")
+set(RELVO_MAINTAINER "Pat Packager <pat@relvo-setup.test>")
+set(full ${WORK_DIR}/full)
+file(REMOVE_RECURSE ${full})
+relvo_write_packaging_texts(${SOURCE_DIR}/packaging ${full})
+validate(${full})
+expect_in(${full}/${APP_ID}.metainfo.xml "<url type=\"homepage\">https://relvo-setup.test/home</url>")
+expect_in(${full}/${APP_ID}.metainfo.xml "<image>https://relvo-setup.test/images/control-mode.png</image>")
+expect_in(${full}/copyright "\nUpstream-Contact: Pat Packager <pat@relvo-setup.test>\nSource: https://relvo-setup.test/home\n")
+expect_in(${full}/changelog "\n -- Pat Packager <pat@relvo-setup.test>  Wed, 01 May 2024")
+
+# Nothing set: left out, not guessed.
+set(RELVO_HOMEPAGE_URL "")
+set(RELVO_SCREENSHOTS_URL "")
+set(RELVO_MAINTAINER "")
+set(bare ${WORK_DIR}/bare)
+file(REMOVE_RECURSE ${bare})
+relvo_write_packaging_texts(${SOURCE_DIR}/packaging ${bare})
+validate(${bare})
+expect_not_in(${bare}/${APP_ID}.metainfo.xml "<url")
+expect_not_in(${bare}/${APP_ID}.metainfo.xml "<screenshot")
+expect_not_in(${bare}/copyright "Upstream-Contact|Source:")
+expect_in(${bare}/copyright "^Format: [^\n]+\nUpstream-Name: Relvo Setup\n\nFiles:")
+expect_in(${bare}/changelog "\n -- Relvo Setup developers  Wed, 01 May 2024")
+message(STATUS "packaging texts test: passed")
