@@ -46,6 +46,10 @@ protected:
     void showInformation(const QString&, const QString& text) override { say(text); }
     bool askQuestion(const QString&, const QString& text) override { return say(text), false; }
     bool askWarningQuestion(const QString&, const QString& text) override { return say(text), false; }
+    relvo::SaveChoice askSaveChanges(const QString&, const QString& text) override
+    {
+        return say(text), relvo::SaveChoice::Discard;
+    }
     void showBusyCursor(bool) override {}
 
 private:

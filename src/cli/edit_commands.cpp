@@ -220,8 +220,10 @@ std::optional<QString> resolvedPath(TConfigRecord& rec, const QString& path, Add
     return elementPath(edit->section, slot->second) + path.mid(at + static_cast<qsizetype>(std::strlen(kNewElement)));
 }
 
-// Applies one edit to rec; the refusal names what the command line named. A line for stdout goes to done.
-std::optional<QString> applyEdit(TConfigRecord& rec, const Edit& edit, AddedSlots& added, QStringList& done)
+// Applies one edit to rec; the refusal names what the command line named. A line for stdout goes to done, what the
+// window's question would have said about a deletion to notes.
+std::optional<QString> applyEdit(TConfigRecord& rec, const Edit& edit, AddedSlots& added, QStringList& done,
+                                 QStringList& notes)
 {
     switch (edit.kind) {
     case Edit::Kind::Assign: {
@@ -243,6 +245,7 @@ std::optional<QString> applyEdit(TConfigRecord& rec, const Edit& edit, AddedSlot
     }
     case Edit::Kind::Delete: {
         const QString name = elementName(rec, edit.word);
+        const QString note = deletionNote(rec, *edit.deleted);
         if (const Check refused = deleteElement(rec, *edit.deleted))
             return refused->message;
         // A slot added earlier on the line may have moved down, or gone.
@@ -257,6 +260,8 @@ std::optional<QString> applyEdit(TConfigRecord& rec, const Edit& edit, AddedSlot
             }
         }
         done.append(QStringLiteral("%1: deleted \"%2\"").arg(edit.word, name));
+        if (!note.isEmpty())
+            notes.append(QStringLiteral("%1: %2: %3").arg(QLatin1String(kSet), edit.word, note));
         return {};
     }
     }
@@ -316,8 +321,9 @@ int cmdSet(const QStringList& arguments, CliIo& io)
         const QList<FieldProblem> before = checkRecord(rec);
         QStringList done;
         AddedSlots added;
+        QStringList notes;
         for (const Edit& edit : parsed->edits)
-            if (const std::optional<QString> refused = applyEdit(rec, edit, added, done))
+            if (const std::optional<QString> refused = applyEdit(rec, edit, added, done, notes))
                 return fail(
                     io, QStringLiteral("%1: %2: %3").arg(QLatin1String(kSet), printable(edit.word), oneLine(*refused)));
         // What set writes passes check: a user added without a password, or an old bad value left behind, is said
@@ -339,6 +345,8 @@ int cmdSet(const QStringList& arguments, CliIo& io)
         for (const QString& line : done)
             io.out << line << '\n';
         io.out << "wrote " << quoted(out) << Qt::endl;
+        for (const QString& line : notes)
+            note(io, line);
         return kExitOk;
     });
 }

@@ -15,6 +15,7 @@
 #include "storage/config_file.h"
 #include "storage/field_text.h"
 #include "workflow/device_list_rules.h"
+#include "workflow/reboot_request.h"
 #include "workflow/upload_check.h"
 
 #include <memory>
@@ -296,13 +297,9 @@ int cmdReboot(const QStringList& args, CliIo& io)
         } else {
             DownloadEngine reader;
             const DownloadResult read = reader.readVersionBlock(target, version);
-            if (read.outcome == DownloadOutcome::Refused) // in the words of the reboot request
+            if (const std::optional<RebootResult> failed = versionReadFailure(read, target.host))
                 return unitFail(io, "reboot", target.host,
-                                endMessage(setStatusMessage(read.status), read.status, true));
-            if (!read.completed())
-                return unitFail(io, "reboot", target.host, endMessage(read.message, read.status, false));
-            if (!read.missing.empty())
-                return unitFail(io, "reboot", target.host, QString::fromLatin1(msg::kNoResponseLogin) + target.host);
+                                endMessage(failed->message, failed->status, read.outcome == DownloadOutcome::Refused));
         }
         UploadEngine engine;
         const RebootResult result = engine.requestReboot(target, version);

@@ -8,8 +8,11 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QKeyEvent;
 class QLineEdit;
+class QPoint;
 class QWidget;
 
 namespace relvo {
@@ -20,7 +23,32 @@ class Prompts;
 // Tab, Return, shortcuts with Ctrl) always does; a character only when the filter takes it.
 bool keyEventAccepted(KeyFilter filter, const QKeyEvent& event);
 
-// A key filter for any number of fields (attach() installs it on each): a refused key beeps and is discarded.
+// Text pasted into a line edit (Ctrl+V or Shift+Insert, the context menu's Paste, the middle button) or dropped on
+// it obeys the field's key rules: text that typing could not produce (a character the filter drops, or more than
+// the field's maxLength) beeps and is refused whole, never stored cut or half-converted (insertionAccepted).
+class PasteFilter : public QObject {
+public:
+    PasteFilter(Prompts& prompts, KeyFilter filter, QObject* parent = nullptr);
+    // The prompts asked for at each refusal (a control whose prompts are set after it is made).
+    PasteFilter(std::function<Prompts&()> prompts, KeyFilter filter, QObject* parent = nullptr);
+    // For line edits; other widgets are left alone.
+    void attach(QWidget* field);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Whether inserting text in place of the field's selection is allowed; beeps when it is not.
+    bool accepts(const QLineEdit& field, const QString& text, bool replacesSelection);
+    // The context menu of the field, its Paste checked first.
+    void showMenu(QLineEdit* field, const QPoint& globalPos);
+
+    std::function<Prompts&()> prompts_;
+    KeyFilter filter_;
+};
+
+// A key filter for any number of fields (attach() installs it on each): a refused key beeps and is discarded, and
+// so is refused pasted text (PasteFilter).
 class KeyPressFilter : public QObject {
 public:
     KeyPressFilter(Prompts& prompts, KeyFilter filter, QObject* parent = nullptr);
@@ -32,6 +60,7 @@ protected:
 private:
     Prompts& prompts_;
     KeyFilter filter_;
+    PasteFilter* pastes_;
 };
 
 // The filter shared by the numeric fields: digits and Backspace.

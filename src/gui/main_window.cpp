@@ -701,24 +701,38 @@ void MainWindow::AddStrandix1Click()
 
 void MainWindow::appendAddressEntry(const QString& address, const QString& user, const QString& password, bool save)
 {
-    if (address.isEmpty() || findEntryByAddress(list_, address) >= 0)
+    const int index =
+        relvo::appendAddressEntry(list_, address, save ? std::optional<SavedLogin>{{user, password}} : std::nullopt);
+    if (index >= 0 && !save && !addsAddressOnly(user, password))
+        rememberLogin(entryRefOf(list_.at(index)), user, password);
+}
+
+void MainWindow::addAddressOnly()
+{
+    // Nothing to log in with: the address alone is listed, without asking the unit.
+    if (const QString problem = addressEntryProblem(addDialog_->IPAddress()->Text()); !problem.isEmpty()) {
+        prompts_.error(problem);
+        addDialog_->IPAddress()->setFocus(Qt::OtherFocusReason);
         return;
-    TDeviceEntry entry = zeroEntry();
-    setFieldText(entry.addressText, address);
-    if (save) {
-        setFieldText(entry.loginName, user);
-        setFieldText(entry.loginPassword, password);
     }
-    entry.newMark = 1;
-    list_.append(entry);
-    if (!save)
-        rememberLogin(entryRefOf(entry), user, password);
+    if (addModal_) {
+        addDialog_->done(QDialog::Accepted); // AddStrandix1Click appends it
+        return;
+    }
+    appendAddressEntry(addDialog_->IPAddress()->Text(), QString(), QString(), false);
+    ReloadDeviceList();
+    hidePanelContents();
+    addDialog_->hide();
 }
 
 void MainWindow::okBTNClick()
 {
     if (gate_.isBusy()) {
         prompts_.beep();
+        return;
+    }
+    if (addsAddressOnly(addDialog_->userName()->text(), addDialog_->password()->text())) {
+        addAddressOnly();
         return;
     }
     // The dialog's address becomes the session's target.
@@ -787,7 +801,7 @@ void MainWindow::Edit1Click()
     TDeviceEntry edited = list_.at(index);
     setFieldText(edited.loginName, editDialog_->uName()->text());
     setFieldText(edited.loginPassword, editDialog_->Password()->text());
-    setFieldText(edited.addressText, editDialog_->IPAddress()->Text());
+    setFieldText(edited.addressText, editDialog_->IPAddress()->address());
     list_.writeAt(index, edited);
     forgetLogin(*ref);
     ReloadDeviceList();
@@ -1082,6 +1096,11 @@ void MainWindow::showFailure(const ControlResult& control)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // Unsaved changes are asked about first; Cancel (or a save that did not happen) keeps the window open.
+    if (bool mayClose = false; !runGuarded(prompts_, [&] { mayClose = mayReplaceConfiguration(); }) || !mayClose) {
+        event->ignore();
+        return;
+    }
     saveWindowGeometry();
     // A run under way is given up: each engine's finished comes before its cancel() returns, so nothing of it is
     // left to arrive after the window has gone.

@@ -209,11 +209,16 @@ private:
     void uploadCommand();
     void newConfiguration(int model);
     void openConfiguration();
-    void saveConfiguration();
+    // False when the user cancelled the file chooser; a failed write throws.
+    bool saveConfiguration();
     void saveConfigurationAs();
     // What a download, File > New and File > Open end with: the marks and boxes cleared, the titles, Setup mode on
     // the Device page, loaded.
     void showNewConfiguration();
+    // Before the working configuration is replaced (New, Open, a download) or the window closes: with changes since
+    // it was last saved, opened, created or downloaded, "Save changes to NAME?" with Save (Save or Save As),
+    // Discard and Cancel. True when the command may go on.
+    bool mayReplaceConfiguration();
     FileChoice configurationChoice(const QString& title) const;
     // A file name without a folder (a configuration named after its unit) is saved in the files folder.
     QString savePath(const QString& fileName) const;
@@ -246,6 +251,9 @@ private:
     void rememberLogin(const EntryRef& ref, const QString& user, const QString& password);
     void forgetLogin(const EntryRef& ref);
     void appendAddressEntry(const QString& address, const QString& user, const QString& password, bool save);
+    // The Add dialog's Ok with an empty user name and password: the address alone is listed (or refused with its
+    // message), the unit is not asked.
+    void addAddressOnly();
 
     Prompts& prompts_;
     WindowOptions options_;

@@ -50,6 +50,11 @@ bool Prompts::askWarningChoice(const QString& title, const QString& text, const 
     return askWarningQuestion(title, text);
 }
 
+SaveChoice Prompts::saveChanges(const QString& text, const QString& title)
+{
+    return askSaveChanges(titleOr(title), text);
+}
+
 QString Prompts::fileToWrite(const FileChoice& choice)
 {
     const QString path = saveFileName(choice);

@@ -19,6 +19,9 @@ struct FileChoice {
     QString defaultSuffix; // added to a chosen name that has none, e.g. "zbxcfg"
 };
 
+// The answer to a question about changes that would be lost ("Save changes to NAME?").
+enum class SaveChoice { Save, Discard, Cancel };
+
 class Prompts {
 public:
     Prompts() = default;
@@ -37,6 +40,9 @@ public:
     // A box with the warning icon and two buttons of the caller's words ("Upload anyway", "Cancel"): accept is the
     // default button, reject what Escape and closing the box give; true when the user chose accept.
     bool warningChoice(const QString& text, const QString& accept, const QString& reject, const QString& title = {});
+    // A box with the buttons Save, Discard and Cancel (Save the default, Escape Cancel), as desktop editors ask
+    // before unsaved changes would be lost.
+    SaveChoice saveChanges(const QString& text, const QString& title = {});
 
     virtual void beep() = 0;
 
@@ -69,6 +75,7 @@ protected:
     // By default the Yes/No warning question; prompts that can show buttons of their own words override it.
     virtual bool askWarningChoice(const QString& title, const QString& text, const QString& accept,
                                   const QString& reject);
+    virtual SaveChoice askSaveChanges(const QString& title, const QString& text) = 0;
     // Called when the busy cursor is to appear (true) or to go (false); never twice in a row with the same value.
     virtual void showBusyCursor(bool busy) = 0;
 

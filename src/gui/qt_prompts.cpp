@@ -11,11 +11,14 @@ namespace relvo {
 namespace {
 
 QMessageBox::StandardButton showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-                                    QMessageBox::StandardButtons buttons)
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
     QMessageBox box(icon, title, text, buttons, parent);
     // The text comes from the program or from a file name: never let it be read as markup.
     box.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -59,6 +62,20 @@ bool QtPrompts::askWarningChoice(const QString& title, const QString& text, cons
     box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == yes;
+}
+
+SaveChoice QtPrompts::askSaveChanges(const QString& title, const QString& text)
+{
+    // Escape and the close box answer Cancel, which QMessageBox gives the Cancel button.
+    switch (showBox(parentWidget(), QMessageBox::Warning, title, text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save)) {
+    case QMessageBox::Save:
+        return SaveChoice::Save;
+    case QMessageBox::Discard:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
+    }
 }
 
 void QtPrompts::beep()

@@ -27,6 +27,7 @@ protected:
     bool askWarningQuestion(const QString& title, const QString& text) override;
     bool askWarningChoice(const QString& title, const QString& text, const QString& accept,
                           const QString& reject) override;
+    SaveChoice askSaveChanges(const QString& title, const QString& text) override;
     void showBusyCursor(bool busy) override;
 
 private:

@@ -109,6 +109,8 @@ void MainWindow::downloadCommand()
         prompts_.beep();
         return;
     }
+    if (!mayReplaceConfiguration())
+        return;
     downloadDialog_->setTarget(target_, controlUser(), controlPassword());
     if (prompts_.runModal(*downloadDialog_) != QDialog::Accepted || closing_)
         return;
@@ -128,9 +130,12 @@ void MainWindow::uploadCommand()
 {
     if (!uploadDialog_->isVisible()) {
         // Some changes (an event's repeat, a server address) are stored without a mark check; asking the document
-        // again here keeps them from being left out of the upload because their page was not marked yet.
+        // again here keeps them from being left out of the upload because their page was not marked yet. It only
+        // adds marks: a page marked although its section equals the baseline (a click on the Time page's server box
+        // asks for the Time section to be sent) keeps its mark and its box.
         for (int page = 0; page < kPageCount; ++page)
-            CheckPageMark(page);
+            if (document_.pageDiffers(page))
+                MarkPageEdited(page);
         std::optional<ConnectFields> fields;
         if (selectedEntry())
             fields = ConnectFields{target_, controlUser(), controlPassword()};
@@ -175,8 +180,13 @@ void MainWindow::followLoginPasswordChange(const LoginPasswordChange& change)
 
 void MainWindow::rbButtonClick()
 {
+    // Before any configuration is loaded the working version block is all zeros ("Type Mismatch" from the unit): the
+    // unit's own block is read first and sent back, as relvoctl reboot does without --config.
     const UnitTarget target{target_, controlUser(), controlPassword(), options_.unitPort};
-    if (!uploadDialog_->RequestReboot(target, document_.working().version))
+    std::optional<TVersionBlock> version;
+    if (document_.hasConfiguration())
+        version = document_.working().version;
+    if (!uploadDialog_->RequestReboot(target, version))
         prompts_.beep();
 }
 
@@ -222,10 +232,34 @@ void MainWindow::showEntryMoved(int index, const EntryRef& before)
 
 void MainWindow::newConfiguration(int model)
 {
+    if (!mayReplaceConfiguration())
+        return;
     // Nothing of an earlier configuration stays: the record is built from zero bytes.
     document_.adopt(relvo::newConfiguration(model, localClockNow()), QString());
     uploadDialog_->ClearTarget();
     showNewConfiguration();
+}
+
+// ---- Unsaved changes
+
+bool MainWindow::mayReplaceConfiguration()
+{
+    // The field being typed in stores its text first (an address field stores only when it is left), so that
+    // its change counts and is saved.
+    if (SettingsPage* page = madePage(pagecontrol1_->currentIndex()))
+        page->storePendingEdit();
+    if (!document_.hasUnsavedChanges())
+        return true;
+    switch (prompts_.saveChanges(document_.saveChangesQuestion())) {
+    case SaveChoice::Save:
+        // A cancelled chooser keeps everything; a failed write throws, and its message ends the command.
+        return saveConfiguration();
+    case SaveChoice::Discard:
+        return true;
+    case SaveChoice::Cancel:
+        break;
+    }
+    return false;
 }
 
 // ---- Files
@@ -242,6 +276,8 @@ QString MainWindow::savePath(const QString& fileName) const
 
 void MainWindow::openConfiguration()
 {
+    if (!mayReplaceConfiguration())
+        return;
     const QString path = prompts_.openFileName(configurationChoice(QString::fromLatin1(ui::kOpenTitle)));
     if (path.isEmpty())
         return;
@@ -259,16 +295,17 @@ void MainWindow::openConfiguration()
         prompts_.information(note);
 }
 
-void MainWindow::saveConfiguration()
+bool MainWindow::saveConfiguration()
 {
     if (document_.fileName().isEmpty()) {
         const QString path = prompts_.fileToWrite(configurationChoice(QString::fromLatin1(ui::kSaveAsTitle)));
         if (path.isEmpty())
-            return;
+            return false;
         writeConfiguration(path);
-        return;
+        return true;
     }
     writeConfiguration(savePath(document_.fileName()));
+    return true;
 }
 
 void MainWindow::saveConfigurationAs()

@@ -58,12 +58,15 @@ inline constexpr int kEmailSection = 10;
 inline constexpr int kTimeSection = 11;
 inline constexpr int kEventsSection = 13;
 inline constexpr int kAutoPingSection = 14;
+inline constexpr int kGroupsSection = 5;
+inline constexpr int kSyslogSection = 12;
 static_assert(kSections[kVersionSection - 1].key == "version" && kSections[kDeviceSection - 1].key == "device" &&
               kSections[kOutletsSection - 1].key == "outlets" && kSections[kUsersSection - 1].key == "users" &&
               kSections[kIpSection - 1].key == "ip" && kSections[kWebSection - 1].key == "web" &&
               kSections[kTelnetSection - 1].key == "telnet" && kSections[kSnmpSection - 1].key == "snmp" &&
               kSections[kEmailSection - 1].key == "email" && kSections[kTimeSection - 1].key == "time" &&
-              kSections[kEventsSection - 1].key == "events" && kSections[kAutoPingSection - 1].key == "autoPing");
+              kSections[kEventsSection - 1].key == "events" && kSections[kAutoPingSection - 1].key == "autoPing" &&
+              kSections[kGroupsSection - 1].key == "groups" && kSections[kSyslogSection - 1].key == "syslog");
 
 inline constexpr int kFirstPageSection = kDeviceSection; // setting page p edits section p + 2 (Device is page 0)
 
@@ -102,7 +105,19 @@ inline std::span<std::uint8_t> elementBytes(TConfigRecord& r, const SectionInfo&
     return sectionBytes(r, s).subspan(s.elementSize * static_cast<std::size_t>(i), s.elementSize);
 }
 
-// True when the section holds the same bytes in both records (the page-mark test).
+// True when the section holds the same bytes in both records.
 bool sectionEquals(const TConfigRecord& a, const TConfigRecord& b, const SectionInfo& s);
+
+// A text array inside one element of a section: its offset from the element's start and its size.
+struct TextFieldPlace {
+    std::size_t offset;
+    std::size_t size;
+};
+// The text arrays of one element of the section with this number (empty for sections without texts).
+std::span<const TextFieldPlace> textFieldsOf(int section);
+// True when the section says the same in both records: the same bytes, except that a text array counts as its text
+// up to its terminator (the bytes after it carry no meaning, and a file or a unit may hold anything there). This is
+// the page-mark test: typing a page's old text back leaves the page as it was.
+bool sectionSame(const TConfigRecord& a, const TConfigRecord& b, const SectionInfo& s);
 
 } // namespace relvo

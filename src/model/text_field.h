@@ -26,14 +26,14 @@ inline std::size_t utf8Prefix(std::string_view text, std::size_t limit)
     return n;
 }
 
-// Copies at most N-1 bytes (whole UTF-8 characters) and one zero byte; the bytes after the terminator keep what
-// they held.
+// Copies at most N-1 bytes (whole UTF-8 characters) and fills the rest of the array with zero bytes, so that a
+// shorter text written over a longer one (a new password over an old one) leaves nothing of the old one behind.
 template <std::size_t N> void setText(char (&field)[N], std::string_view text)
 {
     static_assert(N > 0);
     const std::size_t n = utf8Prefix(text, N - 1);
     std::memcpy(field, text.data(), n);
-    field[n] = '\0';
+    std::memset(field + n, 0, N - n);
 }
 
 // Reads up to the first zero byte or the end of the array.

@@ -21,14 +21,6 @@ QString sectionTitle(int number)
     return QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size()));
 }
 
-// "A", "A and B", "A, B and C".
-QString joinedWithAnd(const QStringList& items)
-{
-    if (items.size() <= 1)
-        return items.value(0);
-    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + items.last();
-}
-
 // What a start refused while a download runs ends with.
 DownloadResult busyResult()
 {

@@ -28,4 +28,11 @@ QString setStatusMessage(std::uint16_t status)
     }
 }
 
+QString joinedWithAnd(const QStringList& items)
+{
+    if (items.size() <= 1)
+        return items.value(0);
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + items.last();
+}
+
 } // namespace relvo

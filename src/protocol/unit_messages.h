@@ -3,6 +3,7 @@
 // is written here once; engines, relvoctl and the window all show these.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -37,6 +38,11 @@ inline constexpr char kNoResponse[] = "No Response from Strandix ";
 // A section answered with a status other than 0 (address, section, status and its meaning when it has one).
 inline constexpr char kSectionRefused[] = "Strandix %1 refused %2 with status %3";
 inline constexpr char kUploadComplete[] = "Upload Complete";
+// An upload to a unit that stopped answering (address, the silent sections), and what it did not send.
+inline constexpr char kUploadGaveUp[] =
+    "No reply from %1 for %2: the unit stopped answering and the upload was given up";
+inline constexpr char kSectionNotSent[] = "; %1 was not sent";
+inline constexpr char kSectionsNotSent[] = "; %1 were not sent";
 inline constexpr char kTimeOut[] = "Time Out ";
 inline constexpr char kSectionOk[] = "Ok";
 inline constexpr char kSectionFailed[] = "Failed";
@@ -60,5 +66,8 @@ QString downloadStatusMessage(std::uint16_t status);
 
 // The message for a status answered to the upload login or the reboot request; empty when none is shown.
 QString setStatusMessage(std::uint16_t status);
+
+// A list in a message: "A", "A and B", "A, B and C".
+QString joinedWithAnd(const QStringList& items);
 
 } // namespace relvo

@@ -41,6 +41,9 @@ std::uint16_t statusOf(const QByteArray& bytes)
     return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
 }
 
+// The unit is given up when this many sections in a row got no reply, as a download gives it up.
+constexpr int kSilentSectionsToGiveUp = 3;
+
 QString sectionTitle(int number)
 {
     const std::string_view title = kSections[static_cast<std::size_t>(number - 1)].title;
@@ -133,6 +136,7 @@ bool UploadEngine::begin(const UnitTarget& target)
     result_ = {};
     reboot_ = {};
     position_ = 0;
+    silentSections_.clear();
     probing_ = false;
     oldPassword_.clear();
     startPassword_ = target.password;
@@ -212,6 +216,7 @@ void UploadEngine::nextSection()
     }
     const int n = chosen_[position_];
     emit sectionStarted(n);
+    sectionAnswered_ = false;
     if (n == kUsersSection) {
         userSlot_ = 0;
         sendUser();
@@ -244,6 +249,7 @@ void UploadEngine::onSectionReply(const LinkReply& reply)
         endSection(false);
         return;
     }
+    sectionAnswered_ = true;
     // Any answer counts, but a status that is not 0 is the unit refusing the section.
     if (reply.bytes.size() >= static_cast<qsizetype>(kStatusReplySize)) {
         const std::uint16_t status = statusOf(reply.bytes);
@@ -316,7 +322,28 @@ void UploadEngine::endSection(bool ok, std::uint16_t status)
         result_.rebootNeeded = true;
     emit sectionFinished(n, ok);
     ++position_;
+    if (sectionAnswered_) {
+        silentSections_.clear();
+    } else {
+        silentSections_ << sectionTitle(n);
+        if (silentSections_.size() >= kSilentSectionsToGiveUp) {
+            giveUp();
+            return;
+        }
+    }
     nextSection();
+}
+
+void UploadEngine::giveUp()
+{
+    QString message = QString::fromLatin1(msg::kUploadGaveUp).arg(target_.host, joinedWithAnd(silentSections_));
+    QStringList notSent;
+    for (std::size_t i = position_; i < chosen_.size(); ++i)
+        notSent << sectionTitle(chosen_[i]);
+    if (!notSent.isEmpty())
+        message += QString::fromLatin1(notSent.size() == 1 ? msg::kSectionNotSent : msg::kSectionsNotSent)
+                       .arg(joinedWithAnd(notSent));
+    finish(UploadOutcome::GaveUp, message);
 }
 
 void UploadEngine::report(const QString& error)

@@ -27,6 +27,7 @@ enum class UploadOutcome {
     Unreachable,  // the connection could not be made (or made again after a failed exchange)
     NoResponse,   // the login (or reboot request) got no reply in time
     Refused,      // the unit answered the login (or reboot request) with a status other than 0
+    GaveUp,       // three sections in a row got no reply: the unit stopped answering, the rest was not sent
     Cancelled,    // cancel() was called during the run
 };
 
@@ -87,8 +88,10 @@ class UploadEngine : public QObject {
 public:
     explicit UploadEngine(const LinkTimings& timings = {}, QObject* parent = nullptr);
 
-    // Starts an upload of a copy of record: logs in with its version block, then sends each chosen section. False,
-    // with a finished(Busy) to follow, while an upload or a reboot request runs.
+    // Starts an upload of a copy of record: logs in with its version block, then sends each chosen section. A section
+    // without a reply fails and the next one follows; after three such sections in a row the unit is given up
+    // (GaveUp, naming the unit, the silent sections and those not sent). False, with a finished(Busy) to follow,
+    // while an upload or a reboot request runs.
     bool start(const UnitTarget& target, const TConfigRecord& record, const UploadOptions& options);
     // Starts a reboot request (selector 15 with the version block) over a connection of its own, closed in every
     // case. False, with a rebootFinished(Busy) to follow, while an upload or a reboot request runs.
@@ -123,6 +126,7 @@ private:
     void nextSection();
     void sendUser();
     void endSection(bool ok, std::uint16_t status = 0);
+    void giveUp();
     void noteUserStored();
     void notePasswordInUse();
     bool retriedWithOldPassword(const LinkReply& reply);
@@ -144,7 +148,9 @@ private:
     std::vector<int> chosen_; // in table order
     std::size_t position_ = 0;
     int userSlot_ = 0;
-    std::size_t plainLength_ = 0; // of the request under way
+    std::size_t plainLength_ = 0;  // of the request under way
+    bool sectionAnswered_ = false; // the section under way got a reply (a user record's, for Users)
+    QStringList silentSections_;   // the latest sections in a row without any reply
     // After a record changed the login user's password, the next request that gets a status is the probe: refused
     // for its credentials, it goes once more with oldPassword_.
     bool probing_ = false;

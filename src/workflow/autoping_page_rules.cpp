@@ -14,7 +14,9 @@ const QString kTargetText = QStringLiteral("%1 is not a position of the list (-1
 constexpr int kMaxFrequency = 999;
 constexpr int kMinFailCount = 1;
 constexpr int kMaxFailCount = 99;
-constexpr int kNumberLength = 2;
+// The fail count takes two digits (1 to 99); the frequency three, since its range goes to 999.
+constexpr int kFailCountLength = 2;
+constexpr int kFrequencyLength = 3;
 
 // Checked while typing: an empty text stores nothing, a text that is no number gives the conversion message, a
 // value outside low..high beeps and shows message (the focus stays where it is); in each case nothing is stored.
@@ -69,7 +71,7 @@ const AutoPingPageFields kAutoPingFields{
         .name = "frequency",
         .control = "autopingFrequency",
         .kind = FieldKind::Number,
-        .maxLength = kNumberLength,
+        .maxLength = kFrequencyLength,
         .filter = KeyFilter::Digits,
         .showFn = [](const TConfigRecord& r, int i) { return decimalText(r.autoPing[i].frequency); },
         .changeFn =
@@ -84,7 +86,7 @@ const AutoPingPageFields kAutoPingFields{
                   .name = "failCount",
                   .control = "autopingFailCount",
                   .kind = FieldKind::Number,
-                  .maxLength = kNumberLength,
+                  .maxLength = kFailCountLength,
                   .filter = KeyFilter::Digits,
                   .showFn = [](const TConfigRecord& r, int i) { return decimalText(r.autoPing[i].failCount); },
                   .changeFn =

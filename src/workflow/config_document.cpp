@@ -6,6 +6,12 @@
 
 namespace relvo {
 
+namespace {
+const QString kSaveChangesText = QStringLiteral("Save changes to %1?");
+// What a configuration that was never saved is called in that question.
+const QString kUntitledName = QStringLiteral("Untitled");
+} // namespace
+
 ConfigDocument::ConfigDocument() : working_(zeroRecord()), baseline_(zeroRecord()) {}
 
 void ConfigDocument::adopt(const TConfigRecord& record, const QString& fileName)
@@ -13,6 +19,7 @@ void ConfigDocument::adopt(const TConfigRecord& record, const QString& fileName)
     working_ = record;
     baseline_ = record;
     fileName_ = fileName;
+    loaded_ = true;
 }
 
 void ConfigDocument::noteUsersSent(int count)
@@ -31,7 +38,19 @@ QString ConfigDocument::shownFileName() const
 bool ConfigDocument::sectionDiffers(int section) const
 {
     const SectionInfo* s = sectionByNumber(section);
-    return s && !sectionEquals(working_, baseline_, *s);
+    return s && !sectionSame(working_, baseline_, *s);
+}
+
+bool ConfigDocument::hasUnsavedChanges() const
+{
+    return std::any_of(kSections.begin(), kSections.end(),
+                       [this](const SectionInfo& s) { return !sectionSame(working_, baseline_, s); });
+}
+
+QString ConfigDocument::saveChangesQuestion() const
+{
+    const QString name = shownFileName();
+    return kSaveChangesText.arg(name.isEmpty() ? kUntitledName : name);
 }
 
 bool ConfigDocument::baudRateChanged() const

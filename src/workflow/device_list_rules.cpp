@@ -1,6 +1,7 @@
 #include "workflow/device_list_rules.h"
 
 #include "components/ipedit/ip_addr_utils.h"
+#include "protocol/control_request.h"
 #include "storage/field_text.h"
 #include "storage/storage_error.h"
 
@@ -110,6 +111,30 @@ bool followLoginPassword(DeviceListStore& list, int index, const LoginPasswordCh
         return false;
     saveLogin(list, index, name, change.newPassword);
     return true;
+}
+
+bool addsAddressOnly(const QString& userName, const QString& password)
+{
+    return userName.isEmpty() && password.isEmpty();
+}
+
+QString addressEntryProblem(const QString& address)
+{
+    return isUsableUnitAddress(address.toStdString()) ? QString() : QString::fromLatin1(msg::kInvalidIpAddress);
+}
+
+int appendAddressEntry(DeviceListStore& list, const QString& address, const std::optional<SavedLogin>& login)
+{
+    if (address.isEmpty() || findEntryByAddress(list, address) >= 0)
+        return -1;
+    TDeviceEntry entry = zeroEntry();
+    setFieldText(entry.addressText, address);
+    if (login) {
+        setFieldText(entry.loginName, login->loginName);
+        setFieldText(entry.loginPassword, login->loginPassword);
+    }
+    entry.newMark = 1;
+    return list.append(entry);
 }
 
 void clearNewMark(DeviceListStore& list, int index)

@@ -77,6 +77,15 @@ void saveLogin(DeviceListStore& list, int index, const QString& loginName, const
 // upload used.
 bool followLoginPassword(DeviceListStore& list, int index, const LoginPasswordChange& change);
 
+// The Add dialog with an empty user name and password lists the address alone, without asking the unit (there is
+// nothing to log in with; discovery or a later reply names it).
+bool addsAddressOnly(const QString& userName, const QString& password);
+// Why an address cannot be listed by itself ("Invalid IP Address", as a query would say); empty when it can.
+QString addressEntryProblem(const QString& address);
+// Appends an entry holding the address (and login's credentials, when given), marked new, with no key and no name
+// yet; -1, appending nothing, when the address is empty or an entry has it already.
+int appendAddressEntry(DeviceListStore& list, const QString& address, const std::optional<SavedLogin>& login);
+
 // Clears the entry's new-unit mark and writes it, when it is set (a click on the entry).
 void clearNewMark(DeviceListStore& list, int index);
 

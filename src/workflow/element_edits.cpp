@@ -7,13 +7,6 @@ namespace relvo {
 
 namespace {
 
-Check removeGroup(TConfigRecord& rec, int slot)
-{
-    if (!deleteGroup(rec, slot))
-        return notInUseRefusal(elementPath("groups", slot));
-    return {};
-}
-
 // A new event starts at the moment it is added, as on the page.
 AddResult addEventNow(TConfigRecord& rec)
 {
@@ -28,9 +21,9 @@ Check removeEvent(TConfigRecord& rec, int slot)
 }
 
 const ElementEdit kElementEdits[] = {
-    {"users", addUser, deleteUser},
-    {"groups", addGroup, removeGroup},
-    {"events", addEventNow, removeEvent},
+    {"users", addUser, deleteUser, nullptr},
+    {"groups", addGroup, deleteGroup, deleteGroupNote},
+    {"events", addEventNow, removeEvent, nullptr},
 };
 
 QString latin1(std::string_view text)
@@ -92,6 +85,13 @@ Check deleteElement(TConfigRecord& rec, const ElementRef& element)
         return refused;
     rec = changed;
     return {};
+}
+
+QString deletionNote(const TConfigRecord& rec, const ElementRef& element)
+{
+    if (!element.edit->deletionNote || !elementInUse(rec, element.edit->section, element.slot))
+        return {};
+    return element.edit->deletionNote(rec, element.slot);
 }
 
 } // namespace relvo

@@ -21,6 +21,9 @@ struct ElementEdit {
     std::string_view section;                  // as paths name it: "users"
     AddResult (*add)(TConfigRecord&);          // the next free slot, named as the page names a new element
     Check (*remove)(TConfigRecord&, int slot); // a slot in use; the later ones move down
+    // What the page's delete question adds about the element's deletion (the rules that will act on nothing);
+    // nullptr or an empty text when there is nothing to say.
+    QString (*deletionNote)(const TConfigRecord&, int slot) = nullptr;
 };
 
 // Every section whose elements are added and deleted, in page order.
@@ -40,7 +43,10 @@ std::optional<ElementRef> elementRef(QStringView path);
 QString elementPath(std::string_view section, int slot);
 
 // Deletes the element: "users[5] is not in use" for a slot not in use, else what the page's delete says (the last
-// user stays). On a refusal the record is as it was.
+// user stays, a group stays while a timed event acts on it). On a refusal the record is as it was.
 Check deleteElement(TConfigRecord& rec, const ElementRef& element);
+// What deleting the element means beyond itself, as its page's question says it (a group's AutoPing rules that will
+// act on nothing); empty when nothing.
+QString deletionNote(const TConfigRecord& rec, const ElementRef& element);
 
 } // namespace relvo

@@ -243,6 +243,13 @@ bool textAccepted(KeyFilter filter, const QString& text)
     return true;
 }
 
+bool insertionAccepted(KeyFilter filter, int maxLength, qsizetype keptLength, const QString& inserted)
+{
+    if (!textAccepted(filter, inserted))
+        return false;
+    return maxLength <= 0 || keptLength + inserted.size() <= maxLength;
+}
+
 std::optional<std::int64_t> choiceValue(std::span<const Choice> choices, const QString& text)
 {
     for (const Choice& c : choices)

@@ -103,6 +103,10 @@ inline constexpr QChar kBackspace = QChar(u'\b');
 bool keyAccepted(KeyFilter filter, QChar key);
 // Every character of text is one the filter lets through (what a field could hold by typing alone).
 bool textAccepted(KeyFilter filter, const QString& text);
+// Text pasted or dropped into a field, keeping keptLength characters of what the field holds: taken only when typing
+// could have produced it, every character one the filter lets through and the result no longer than maxLength (0:
+// no limit). A paste that is refused is refused whole: nothing of it is stored, not a cut or converted part.
+bool insertionAccepted(KeyFilter filter, int maxLength, qsizetype keptLength, const QString& inserted);
 
 // ---- Fields
 

@@ -1,7 +1,9 @@
 #include "workflow/users_page_rules.h"
 
 #include "model/zeroed.h"
+#include "protocol/unit_messages.h"
 #include "storage/field_text.h"
+#include "workflow/time_page_rules.h"
 
 #include <algorithm>
 
@@ -34,8 +36,18 @@ const QString kNoUserText = QStringLiteral("No User Selected !");
 const QString kNoGroupsText = QStringLiteral("There are no groups to choose from.");
 const QString kNoGroupText = QStringLiteral("No Group Selected !");
 const QString kMaskRangeText = QStringLiteral("A selection mask must be between 0 and 255");
+const QString kGroupRuleNote = QStringLiteral("AutoPing rule %1 acts on this group and will act on nothing.");
+const QString kGroupRulesNote = QStringLiteral("AutoPing rules %1 act on this group and will act on nothing.");
+const QString kGroupEventRefusal =
+    QStringLiteral("Group %1 cannot be deleted: the timed event %2 acts on it\nGive it another target first");
+const QString kGroupEventsRefusal =
+    QStringLiteral("Group %1 cannot be deleted: the timed events %2 act on it\nGive them other targets first");
 
 constexpr int kMinPinLength = 4;
+// A user's group mask of 255 means every group, whatever groups there are.
+constexpr std::uint8_t kAllGroups = 0xFF;
+// The target value of an AutoPing rule that acts on nothing.
+constexpr std::int16_t kNoAutoPingTarget = -1;
 
 Refusal notice(const QString& message)
 {
@@ -94,6 +106,35 @@ bool userInUse(const TConfigRecord& rec, int slot)
 bool groupInUse(const TConfigRecord& rec, int slot)
 {
     return slot >= 0 && slot < groupsInUse(rec);
+}
+
+// A user's group bits after group slot `removed` is gone: the bits above it move down one.
+std::uint8_t maskWithoutSlot(std::uint8_t mask, int removed)
+{
+    if (mask == kAllGroups)
+        return mask;
+    const unsigned below = mask & ((1U << removed) - 1U);
+    const unsigned above = (static_cast<unsigned>(mask) >> (removed + 1)) << removed;
+    return static_cast<std::uint8_t>(below | above);
+}
+
+// Where a stored target points once the group slots in use (count before the deletion) have moved down over slot
+// `removed`: the same outlet or group, or nothing (-1) for the deleted group. A value that pointed at nothing before
+// stays as it was.
+int movedTarget(int stored, const TargetList& before, const TargetList& after, int removed, int count)
+{
+    const int position = before.positionOf(stored);
+    if (position < 0)
+        return stored;
+    const TargetEntry entry = before.entries[position];
+    if (entry.groupSlot < 0)
+        return stored;
+    if (entry.groupSlot == removed)
+        return kNoAutoPingTarget;
+    const bool moved = entry.groupSlot > removed && entry.groupSlot < count;
+    const int slotNow = moved ? entry.groupSlot - 1 : entry.groupSlot;
+    const int now = static_cast<int>(after.entries.indexOf(TargetEntry{-1, slotNow}));
+    return now >= 0 ? now : stored;
 }
 
 } // namespace
@@ -326,19 +367,76 @@ AddResult addGroup(TConfigRecord& rec)
     return {n, {}};
 }
 
-QString deleteGroupQuestion(const TConfigRecord& rec, int slot)
+GroupTargets groupTargets(const TConfigRecord& rec, int slot)
 {
-    return kDeleteGroupQuestion.arg(groupInUse(rec, slot) ? fieldText(rec.groups[slot].name) : QString());
+    GroupTargets targets;
+    if (!groupInUse(rec, slot))
+        return targets;
+    const TargetList list = targetList(rec);
+    const auto targetsGroup = [&list, slot](int stored) {
+        const int position = list.positionOf(stored);
+        return position >= 0 && list.entries[position].groupSlot == slot;
+    };
+    for (int rule = 0; rule < kAutoPingEntries; ++rule)
+        if (targetsGroup(rec.autoPing[rule].applyTo))
+            targets.autoPingRules.append(rule);
+    for (int event = 0; event < kTimedEvents; ++event)
+        if (eventInUse(rec, event) && targetsGroup(rec.events[event].applyTo))
+            targets.events.append(event);
+    return targets;
 }
 
-bool deleteGroup(TConfigRecord& rec, int slot)
+QString deleteGroupNote(const TConfigRecord& rec, int slot)
+{
+    const QList<int> rules = groupTargets(rec, slot).autoPingRules;
+    if (rules.isEmpty())
+        return {};
+    QStringList numbers;
+    for (const int rule : rules)
+        numbers << QString::number(rule + 1);
+    return (rules.size() == 1 ? kGroupRuleNote : kGroupRulesNote).arg(joinedWithAnd(numbers));
+}
+
+QString deleteGroupQuestion(const TConfigRecord& rec, int slot)
+{
+    const QString question =
+        kDeleteGroupQuestion.arg(groupInUse(rec, slot) ? fieldText(rec.groups[slot].name) : QString());
+    const QString note = deleteGroupNote(rec, slot);
+    return note.isEmpty() ? question : question + QLatin1Char('\n') + note;
+}
+
+Check deleteGroupRefusal(const TConfigRecord& rec, int slot)
 {
     if (!groupInUse(rec, slot))
-        return false;
+        return notice(kNoGroupText);
+    const QList<int> events = groupTargets(rec, slot).events;
+    if (events.isEmpty())
+        return {};
+    QStringList names;
+    for (const int event : events)
+        names << fieldText(rec.events[event].name);
+    return Refusal{(events.size() == 1 ? kGroupEventRefusal : kGroupEventsRefusal)
+                       .arg(fieldText(rec.groups[slot].name), joinedWithAnd(names))};
+}
+
+Check deleteGroup(TConfigRecord& rec, int slot)
+{
+    if (Check refused = deleteGroupRefusal(rec, slot))
+        return refused;
+    const TargetList before = targetList(rec);
     const int n = groupsInUse(rec);
     removeSlot(rec.groups, n, slot);
     rec.version.groupCount = static_cast<std::uint8_t>(n - 1);
-    return true;
+    const TargetList after = targetList(rec);
+    for (int user = 0; user < usersInUse(rec); ++user)
+        rec.users[user].groupMask = maskWithoutSlot(rec.users[user].groupMask, slot);
+    for (TAutoPingEntry& rule : rec.autoPing)
+        rule.applyTo = static_cast<std::int16_t>(movedTarget(rule.applyTo, before, after, slot, n));
+    for (int event = 0; event < kTimedEvents; ++event)
+        if (eventInUse(rec, event))
+            rec.events[event].applyTo =
+                static_cast<std::uint8_t>(movedTarget(rec.events[event].applyTo, before, after, slot, n));
+    return {};
 }
 
 Check userNameClash(const TConfigRecord& rec, int slot, const QString& name)

@@ -78,11 +78,29 @@ Check deleteUser(TConfigRecord& rec, int slot);
 QString newGroupName(const TConfigRecord& rec);
 // Takes slot groupCount with newGroupName() and an empty outlet mask; refused when all 8 are in use.
 AddResult addGroup(TConfigRecord& rec);
-// "Delete group NAME ?"
+// The rules that act on the group in slot: the AutoPing rules (all sixteen) and the timed events in use whose
+// target is that group, as slots.
+struct GroupTargets {
+    QList<int> autoPingRules;
+    QList<int> events;
+};
+GroupTargets groupTargets(const TConfigRecord& rec, int slot);
+// What deleting the group does to the rules that act on it: "AutoPing rules 3 and 5 act on this group and will act
+// on nothing." (numbered from 1, as the AutoPing page lists them); empty when none does.
+QString deleteGroupNote(const TConfigRecord& rec, int slot);
+// "Delete group NAME ?", and the note above on a line of its own when there is one.
 QString deleteGroupQuestion(const TConfigRecord& rec, int slot);
-// Moves the later groups down one slot, zeroes the last slot in use and counts one fewer; false for a slot not
-// in use.
-bool deleteGroup(TConfigRecord& rec, int slot);
+// Deleting the group is refused while a timed event acts on it ("Group NAME cannot be deleted: the timed event
+// Nightly acts on it", a line break, "Give it another target first"): an event has no value that means "no target"
+// and survives a unit's numbering, so its target is changed by the user, not by the deletion. "No Group Selected !"
+// for a slot not in use.
+Check deleteGroupRefusal(const TConfigRecord& rec, int slot);
+// Moves the later groups down one slot, zeroes the last slot in use and counts one fewer; what pointed at a group
+// follows it: each user's group bits move down with the slots (the deleted group's bit is dropped; 255, all groups,
+// stays all), and each AutoPing rule and timed event whose target is a later named group keeps that group. An
+// AutoPing rule whose target was the deleted group acts on nothing afterwards (applyTo -1). A refusal (above)
+// changes nothing.
+Check deleteGroup(TConfigRecord& rec, int slot);
 
 // ---- Checks beyond one field
 

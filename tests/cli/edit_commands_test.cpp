@@ -333,6 +333,42 @@ TEST_F(EditCommandsTest, UsersAndGroupsAreAddedAndDeletedInTheOrderGiven)
     EXPECT_EQ(textOf(rec.groups[0].name), "Racks");
 }
 
+TEST_F(EditCommandsTest, DeletingAGroupNotesTheAutoPingRulesThatWillActOnNothingAndKeepsWhatPointsAtTheOthers)
+{
+    const QString file = newFile(QStringLiteral("lab.zbxcfg"), kTwoInletsModem, [](TConfigRecord& r) {
+        setText(r.groups[0].name, "Racks");
+        setText(r.groups[1].name, "Lab");
+        r.version.groupCount = 2;
+        r.users[0].groupMask = 0b10;
+        r.autoPing[2].applyTo = 8; // Racks
+        r.autoPing[5].applyTo = 9; // Lab
+    });
+    const CommandRun r = run({"set", file, "--delete", "groups[0]"});
+    ASSERT_EQ(r.status, kExitOk) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("groups[0]: deleted \"Racks\"\nwrote \"%1\"\n").arg(file));
+    EXPECT_EQ(r.err, QStringLiteral("relvoctl: note: set: groups[0]: AutoPing rule 3 acts on this group and will act "
+                                    "on nothing.\n"));
+    const TConfigRecord rec = recordOf(file);
+    EXPECT_EQ(std::int16_t{rec.autoPing[2].applyTo}, -1);
+    EXPECT_EQ(std::int16_t{rec.autoPing[5].applyTo}, 8) << "still Lab";
+    EXPECT_EQ(rec.users[0].groupMask, 0b1) << "still Lab";
+    EXPECT_EQ(run({"get", file, "autoPing[5].applyTo"}).out, QStringLiteral("G - Lab\n"));
+
+    // A group a timed event acts on stays, with the page's message; nothing is written.
+    const QString withEvent = newFile(QStringLiteral("event.zbxcfg"), kTwoInletsModem, [](TConfigRecord& rec2) {
+        setText(rec2.groups[0].name, "Racks");
+        rec2.version.groupCount = 1;
+        setText(rec2.events[0].name, "Nightly");
+        rec2.events[0].applyTo = 8;
+    });
+    const Snapshot before = snapshot(withEvent, true);
+    const CommandRun refused = run({"set", withEvent, "--delete", "groups[0]"});
+    EXPECT_EQ(refused.status, kExitFailed);
+    EXPECT_EQ(refused.err, QStringLiteral("relvoctl: set: groups[0]: Group Racks cannot be deleted: the timed event "
+                                          "Nightly acts on it Give it another target first\n"));
+    EXPECT_EQ(snapshot(withEvent), before);
+}
+
 TEST_F(EditCommandsTest, AnAddBeyondTheSlotsIsRefusedWithThePagesMessage)
 {
     const QString file = newFile(QStringLiteral("lab.zbxcfg"));

@@ -179,6 +179,91 @@ TEST_F(ListCommandsTest, ThePopUpAddIsModalAndAddsAUnitThatAnswersOnceAndOtherwi
     EXPECT_EQ(fileEntries().size(), 3u);
 }
 
+TEST_F(ListCommandsTest, AnAddWithoutUserNameAndPasswordListsTheAddressAloneWithoutAskingTheUnit)
+{
+    SimulatedUnit& unit = startUnit(47, named(QStringLiteral("Quiet")));
+    openWindow();
+    activate();
+    // The pop-up's Add (modal) and the button's (shown without waiting).
+    for (const bool modal : {true, false}) {
+        SCOPED_TRACE(modal ? "pop-up" : "button");
+        const QString address = modal ? windowTestAddress(47) : QStringLiteral("127.0.12.48");
+        const auto fill = [this, address](AddDialog& d) {
+            fillAddDialog(d, address, QString(), QString(), false);
+            QTest::mouseClick(d.okBTN(), Qt::LeftButton);
+        };
+        if (modal) {
+            prompts.onNextModal([fill](QDialog& dialog) {
+                auto& d = static_cast<AddDialog&>(dialog);
+                fill(d);
+                EXPECT_FALSE(d.isVisible()) << "Ok closed it at once";
+                return d.result();
+            });
+            action("AddStrandix1")->trigger();
+        } else {
+            QTest::mouseClick(button("AddZBX"), Qt::LeftButton);
+            fill(*addDialog());
+            EXPECT_FALSE(addDialog()->isVisible());
+        }
+        EXPECT_FALSE(window->gate().isBusy()) << "no exchange started";
+        const TDeviceEntry* added = nullptr;
+        const TzBXArray entries = fileEntries();
+        for (const TDeviceEntry& e : entries)
+            if (fieldText(e.addressText) == address)
+                added = &e;
+        ASSERT_NE(added, nullptr) << "listed by its address";
+        EXPECT_TRUE(isZeroKey(unitKeyOf(*added)));
+        EXPECT_TRUE(fieldText(added->loginName).isEmpty());
+        EXPECT_TRUE(fieldText(added->loginPassword).isEmpty());
+        EXPECT_EQ(added->newMark, 1);
+        EXPECT_FALSE(window->sessionLogin(entryRefOf(*added)).has_value()) << "no empty login kept for the run";
+        EXPECT_TRUE(errors().isEmpty());
+    }
+    EXPECT_TRUE(unit.log().empty()) << "the unit was not asked";
+    EXPECT_EQ(list()->count(), 2);
+
+    // An address that is none is refused with the query's message, and the dialog stays for it.
+    prompts.clearLog();
+    QTest::mouseClick(button("AddZBX"), Qt::LeftButton);
+    fillAddDialog(*addDialog(), QString(), QString(), QString(), false);
+    QTest::mouseClick(addDialog()->okBTN(), Qt::LeftButton);
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("Invalid IP Address")});
+    EXPECT_TRUE(addDialog()->isVisible());
+    EXPECT_EQ(fileEntries().size(), 2u);
+}
+
+TEST_F(ListCommandsTest, EditKeepsAnAddressItsFieldCannotShowUnlessAnotherIsTyped)
+{
+    writeList({{QStringLiteral("Odd"), QStringLiteral("010.0.0.1"), 1, QStringLiteral("ops"), QStringLiteral("x")}});
+    openWindow();
+    activate();
+    for (const bool retype : {false, true}) {
+        SCOPED_TRACE(retype ? "another address typed" : "nothing typed");
+        QMenu* popup = rightClick(QStringLiteral("Odd"));
+        ASSERT_NE(popup, nullptr);
+        popup->hide();
+        prompts.onNextModal([retype](QDialog& dialog) {
+            auto& d = static_cast<EditDialog&>(dialog);
+            EXPECT_EQ(d.IPAddress()->Text(), QString());
+            if (retype) {
+                // The empty octets read as 0.
+                QTest::keyClicks(d.IPAddress()->octet(1), QStringLiteral("10"));
+                EXPECT_EQ(d.IPAddress()->toolTip(), QString());
+            } else {
+                EXPECT_TRUE(d.IPAddress()->toolTip().contains(QStringLiteral("\"010.0.0.1\"")));
+            }
+            type(d.Password(), QStringLiteral("y"));
+            QTest::mouseClick(d.SaveBTN(), Qt::LeftButton);
+            return d.result();
+        });
+        action("Edit1")->trigger();
+        const TzBXArray after = fileEntries();
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(fieldText(after[0].addressText), retype ? QStringLiteral("10.0.0.0") : QStringLiteral("010.0.0.1"));
+        EXPECT_EQ(fieldText(after[0].loginPassword), QStringLiteral("y"));
+    }
+}
+
 TEST_F(ListCommandsTest, AnEntryAddedByAddressTakesTheUnitsNameWhenItAnswersInsteadOfAppearingTwice)
 {
     writeList({withAdmin(EntrySpec(QString(), windowTestAddress(42), 0, {}, {}, true))});

@@ -714,6 +714,89 @@ TEST_F(FirstPagesTest, GroupsAreAddedDeletedAndNamedAfterTheCount)
     EXPECT_EQ(items("groupSelect").back(), QStringLiteral("Delete Group"));
 }
 
+TEST_F(FirstPagesTest, DeletingAGroupNamesTheRulesThatWillActOnNothingAndMarksTheirPages)
+{
+    start(kPlainUnit, kGroupsPage);
+    choose("groupSelect", QStringLiteral("Add Group"));
+    type(field("groupName"), QStringLiteral("Racks"));
+    choose("groupSelect", QStringLiteral("Add Group"));
+    type(field("groupName"), QStringLiteral("Lab"));
+    choose("groupSelect", QStringLiteral("Add Group"));
+    type(field("groupName"), QStringLiteral("Phones"));
+    // A user of Lab and Phones, AutoPing rules 2 and 3 on Lab and rule 4 on Phones, taken as the baseline.
+    working().users[0].groupMask = 0b110;
+    working().autoPing[1].applyTo = 9;
+    working().autoPing[2].applyTo = 9;
+    working().autoPing[3].applyTo = 10;
+    window->document().takeAsBaseline();
+    window->ClearPageMarks();
+    uploadDialog()->UncheckSection(UploadDialog::kAllSections);
+    window->LoadActivePage();
+    prompts.clearLog();
+
+    choose("groupSelect", QStringLiteral("Lab"));
+    prompts.answerNext(true);
+    choose("groupSelect", QStringLiteral("Delete Group"));
+    EXPECT_EQ(prompts.texts(PromptKind::Question),
+              QStringList{QStringLiteral(
+                  "Delete group Lab ?\nAutoPing rules 2 and 3 act on this group and will act on nothing.")});
+    EXPECT_EQ(items("groupSelect"), QStringList({"Racks", "Phones", "--", "Add Group", "Delete Group"}));
+    EXPECT_EQ(working().users[0].groupMask, 0b10) << "Phones, now slot 1";
+    EXPECT_EQ(std::int16_t{working().autoPing[1].applyTo}, -1);
+    EXPECT_EQ(std::int16_t{working().autoPing[2].applyTo}, -1);
+    EXPECT_EQ(std::int16_t{working().autoPing[3].applyTo}, 9) << "still Phones";
+    // Every page whose section the deletion changed is marked and goes with the upload, not only Groups.
+    EXPECT_EQ(markedCaptions(),
+              (QStringList{QStringLiteral("* Users"), QStringLiteral("* Groups"), QStringLiteral("* AutoPing")}));
+    EXPECT_EQ(tickedBoxes(), (std::vector<int>{kUsersPage + 1, kGroupsPage + 1, kAutoPingPage + 1}));
+}
+
+TEST_F(FirstPagesTest, AGroupATimedEventActsOnIsNotDeletedAndNothingIsAsked)
+{
+    start(kPlainUnit, kGroupsPage);
+    choose("groupSelect", QStringLiteral("Add Group"));
+    type(field("groupName"), QStringLiteral("Racks"));
+    setText(working().events[0].name, "Nightly");
+    working().events[0].applyTo = 8;
+    window->LoadActivePage();
+    const QByteArray before = wholeRecord(working());
+    prompts.clearLog();
+
+    choose("groupSelect", QStringLiteral("Racks"));
+    choose("groupSelect", QStringLiteral("Delete Group"));
+    EXPECT_EQ(prompts.count(PromptKind::Question), 0);
+    EXPECT_EQ(errors(),
+              QStringList{QStringLiteral(
+                  "Group Racks cannot be deleted: the timed event Nightly acts on it\nGive it another target first")});
+    EXPECT_EQ(wholeRecord(working()), before);
+    EXPECT_EQ(list("groupSelect")->currentText(), QStringLiteral("Racks")) << "the list stays on the group shown";
+}
+
+TEST_F(FirstPagesTest, TheWheelOverTheGroupSelectorStopsBeforeAddAndDelete)
+{
+    start(kPlainUnit, kGroupsPage);
+    choose("groupSelect", QStringLiteral("Add Group"));
+    choose("groupSelect", QStringLiteral("Add Group"));
+    ASSERT_EQ(working().version.groupCount, 2);
+    const QByteArray before = wholeRecord(working());
+    QComboBox* select = list("groupSelect");
+    choose("groupSelect", QStringLiteral("NewGroup1"));
+    prompts.clearLog();
+    // Down from the last group: "--" leaves the list without a selection, so the next step is no pseudo-entry.
+    turnWheel(select, -1);
+    EXPECT_EQ(select->currentIndex(), -1);
+    EXPECT_EQ(field("groupName")->text(), QString());
+    // Down from no selection: the first group.
+    turnWheel(select, -1);
+    EXPECT_EQ(select->currentText(), QStringLiteral("NewGroup0"));
+    EXPECT_EQ(field("groupName")->text(), QStringLiteral("NewGroup0"));
+    // However far the wheel turns, no group is added or deleted and nothing is asked.
+    turnWheel(select, -10);
+    turnWheel(select, 10);
+    EXPECT_EQ(wholeRecord(working()), before);
+    EXPECT_EQ(prompts.count(PromptKind::Question), 0);
+}
+
 TEST_F(FirstPagesTest, GroupNamesAreStoredAndCheckedAsTyped)
 {
     start(kPlainUnit, kGroupsPage);

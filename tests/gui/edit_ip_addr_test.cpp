@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDropEvent>
 #include <QFormLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -645,6 +647,30 @@ TEST_F(EditIPAddrTest, TheWidestAddressShowsWholeAtEveryFontSize)
         }
         EXPECT_GE(field.width(), 4 * field.octet(1)->width());
         EXPECT_EQ(field.Text(), "255.255.255.255");
+    }
+}
+
+TEST_F(EditIPAddrTest, TextDroppedOnAnOctetMustBeWhatTypingCouldGive)
+{
+    // A drop (or the context menu's Paste) bypasses the keys: a letter or a fourth digit beeps and drops nothing.
+    const struct {
+        const char* dropped;
+        const char* octet;
+        int beeps;
+    } cases[] = {{"12", "12", 0}, {"1a", "", 1}, {"1234", "", 1}, {"10.0.0.1", "", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dropped);
+        octet(2)->clear();
+        prompts.clearLog();
+        QMimeData data;
+        data.setText(QString::fromLatin1(c.dropped));
+        const QPointF at = QRectF(octet(2)->rect()).center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(octet(2), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(octet(2), &drop);
+        EXPECT_EQ(octet(2)->text(), QString::fromLatin1(c.octet));
+        EXPECT_EQ(prompts.count(PromptKind::Beep), c.beeps);
     }
 }
 

@@ -4,6 +4,11 @@
 #include "gui/support/window_fixture.h"
 #include "gui/widgets/page_control.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 
 namespace relvo::test {
@@ -41,6 +46,90 @@ TEST(KeyPressFilters, TakeWhatTheirRuleTakesAndBeepAtAnyOtherCharacter)
     digits.attach(&field);
     QTest::keyClicks(&field, QStringLiteral("4.2"));
     EXPECT_EQ(field.text(), QStringLiteral("42"));
+}
+
+// The ways text is put into a line edit other than typing it.
+enum class Insertion { CtrlV, ShiftInsert, MenuPaste, Drop };
+
+// Puts text into the field as a user does by way: through the clipboard (keys, the context menu's Paste) or by
+// dropping it.
+void insertText(QLineEdit& field, const QString& text, Insertion way)
+{
+    QGuiApplication::clipboard()->setText(text);
+    switch (way) {
+    case Insertion::CtrlV:
+        QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
+        return;
+    case Insertion::ShiftInsert:
+        QTest::keyClick(&field, Qt::Key_Insert, Qt::ShiftModifier);
+        return;
+    case Insertion::MenuPaste: {
+        const QPoint at = field.rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, field.mapToGlobal(at));
+        QApplication::sendEvent(&field, &event);
+        QMenu* menu = nullptr;
+        for (QMenu* m : field.findChildren<QMenu*>())
+            if (m->isVisible())
+                menu = m;
+        ASSERT_NE(menu, nullptr) << "the context menu is shown";
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text().startsWith(QStringLiteral("&Paste")))
+                paste = a;
+        ASSERT_NE(paste, nullptr) << "the menu has Paste";
+        paste->trigger();
+        menu->close();
+        return;
+    }
+    case Insertion::Drop: {
+        QMimeData data;
+        data.setText(text);
+        const QPointF at = QRectF(field.rect()).center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&field, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&field, &drop);
+        return;
+    }
+    }
+}
+
+TEST(KeyPressFilters, PastedOrDroppedTextTypingCouldNotGiveIsRefusedWholeWithTheBeep)
+{
+    const struct {
+        KeyFilter filter;
+        int maxLength;
+        const char* before;
+        const char* inserted;
+        const char* after; // the field's text afterwards; the same as before: refused
+    } cases[] = {
+        {KeyFilter::Digits, 5, "", "8080", "8080"},
+        {KeyFilter::Digits, 5, "", "12a", ""},  // not "12", not a conversion of it
+        {KeyFilter::Digits, 2, "", "443", ""},  // not cut to "44"
+        {KeyFilter::Digits, 5, "1", "-5", "1"}, // a sign typing could not give
+        {KeyFilter::Digits, 3, "7", "99", "799"},
+        {KeyFilter::Float, 5, "", "12.5", "12.5"},
+        {KeyFilter::Float, 5, "", "1,5", ""},
+    };
+    for (const Insertion way : {Insertion::CtrlV, Insertion::ShiftInsert, Insertion::MenuPaste, Insertion::Drop}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "way " << static_cast<int>(way) << ", " << c.inserted);
+            RecordingPrompts prompts;
+            KeyPressFilter filter(prompts, c.filter);
+            QLineEdit field;
+            field.setMaxLength(c.maxLength);
+            field.setText(QString::fromLatin1(c.before));
+            filter.attach(&field);
+            field.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+            field.setFocus();
+            field.end(false);
+            insertText(field, QString::fromLatin1(c.inserted), way);
+            const bool refused = QString::fromLatin1(c.after) == QString::fromLatin1(c.before);
+            EXPECT_EQ(field.text(), QString::fromLatin1(c.after));
+            EXPECT_EQ(prompts.count(PromptKind::Beep), refused ? 1 : 0);
+        }
+    }
 }
 
 TEST(RequireValue, AnEmptyFieldGetsItsMessageAndTheFocus)

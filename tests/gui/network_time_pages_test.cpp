@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QTimeEdit>
 
+#include <cstring>
+#include <functional>
+
 namespace relvo::test {
 namespace {
 
@@ -510,6 +513,72 @@ TEST_F(NetworkTimePagesTest, TheEnableBoxGreysHourToYearAndAlwaysLeavesTheTimePa
     EXPECT_TRUE(marked(kTimePage)) << "marked although equal to the baseline";
 }
 
+TEST_F(NetworkTimePagesTest, TheEnableBoxsMarkAndUploadBoxStayWhenTheUploadDialogOpens)
+{
+    openPage(kTimePage);
+    box("timeEnable")->click();
+    box("timeEnable")->click();
+    ASSERT_EQ(sectionOf(working(), kTimePage), sectionOf(baseline(), kTimePage));
+    ASSERT_TRUE(marked(kTimePage));
+    button("uploadBtn")->click();
+    ASSERT_TRUE(uploadDialog()->isVisible());
+    EXPECT_TRUE(marked(kTimePage)) << "the click asked for the Time section to be sent";
+    EXPECT_EQ(tickedBoxes(), std::vector<int>{kTimePage + 1});
+}
+
+// ---- Addresses the address field cannot show
+
+TEST_F(NetworkTimePagesTest, AStoredAddressTheFieldCannotShowIsKeptUntilTheUserTypesAnother)
+{
+    // Texts a file, an older program or a unit may have left: no dotted address the field takes.
+    const struct {
+        int page;
+        const char* field;
+        const char* stored;
+        std::function<char*(TConfigRecord&)> text;
+    } cases[] = {
+        {kEmailPage, "serverAddress", "010.000.000.001", [](TConfigRecord& r) { return r.email.serverAddress; }},
+        {kSyslogPage, "syslogAddress", "syslog.lan", [](TConfigRecord& r) { return r.syslog.syslogServer; }},
+        {kTimePage, "timeIPAddress", "10.0.0", [](TConfigRecord& r) { return r.time.timeServer; }},
+        {kIpAddressPage, "gateway", "192.168.1.01", [](TConfigRecord& r) { return r.ip.gateway; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        TConfigRecord rec = newRecord();
+        rec.ip.ipMode = kIpModeStatic; // the gateway can be typed into
+        std::strcpy(c.text(rec), c.stored);
+        openPage(c.page, rec);
+        CEditIPAddr* field = address(c.field);
+        const QString note = QStringLiteral("The stored address \"%1\" cannot be shown here. It is kept as it is until "
+                                            "you type another address.")
+                                 .arg(QString::fromLatin1(c.stored));
+        EXPECT_EQ(field->Text(), QString());
+        EXPECT_EQ(field->toolTip(), note) << "the field says what it holds";
+        EXPECT_EQ(field->accessibleDescription(), note);
+        EXPECT_EQ(field->octet(1)->placeholderText(), QStringLiteral("?"));
+        EXPECT_TRUE(prompts.calls().empty()) << "said once, in the field, not in a box";
+
+        // Entering and leaving the field, and leaving the page, write nothing over the stored text.
+        field->octet(1)->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(field->octet(1), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        field->octet(1)->setFocus(Qt::MouseFocusReason);
+        clickTab(kDevicePage);
+        clickTab(c.page);
+        EXPECT_EQ(QString::fromLatin1(c.text(window->document().working())), QString::fromLatin1(c.stored));
+        EXPECT_TRUE(unmarked(c.page));
+        EXPECT_TRUE(prompts.texts(PromptKind::Error).isEmpty());
+
+        // Typing is the user's: what is typed is stored, and the note goes.
+        typeAddress(address(c.field), QStringLiteral("10.1.2.3"));
+        moveFocusTo(pages()->rows().front());
+        EXPECT_EQ(QString::fromLatin1(c.text(window->document().working())), QStringLiteral("10.1.2.3"));
+        EXPECT_EQ(address(c.field)->toolTip(), QString());
+        EXPECT_EQ(address(c.field)->octet(1)->placeholderText(), QString());
+        window.reset();
+    }
+}
+
 TEST_F(NetworkTimePagesTest, TheTimeServerAddressIsStoredOnLeavingWithoutAMark)
 {
     openPage(kTimePage);
@@ -547,6 +616,24 @@ protected:
         return rec;
     }
 };
+
+TEST_F(TimedEventsTest, TheWheelOverTheEventSelectorStopsBeforeAddAndDelete)
+{
+    openPage(kTimedEventsPage, withEvents({QStringLiteral("Morning"), QStringLiteral("Evening")}));
+    choose(select(), QStringLiteral("Evening"));
+    const QByteArray before = wholeRecord(working());
+    prompts.clearLog();
+    // Down from the last event: "--" leaves the list without a selection and shows no event.
+    turnWheel(select(), -1);
+    EXPECT_EQ(select()->currentIndex(), -1);
+    EXPECT_EQ(page()->currentEvent(), -1);
+    turnWheel(select(), -1);
+    EXPECT_EQ(select()->currentText(), QStringLiteral("Morning"));
+    turnWheel(select(), -10);
+    turnWheel(select(), 10);
+    EXPECT_EQ(wholeRecord(working()), before) << "no event added or deleted";
+    EXPECT_EQ(prompts.count(PromptKind::Question), 0);
+}
 
 TEST_F(TimedEventsTest, AddingAnEventGivesItTheDefaultsAndTodaysDate)
 {
@@ -821,7 +908,7 @@ TEST_F(AutoPingTest, ChoosingARuleShowsItAndItsFieldsStoreIntoIt)
     // Rule 1 keeps "no target": its list shows no selection.
     choose(list("autopingSelect"), QStringLiteral("1"));
     EXPECT_EQ(list("autopingControl")->currentIndex(), -1);
-    EXPECT_EQ(field("autopingFrequency")->maxLength(), 2);
+    EXPECT_EQ(field("autopingFrequency")->maxLength(), 3) << "three digits: 0 to 999";
 }
 
 TEST_F(AutoPingTest, NumbersAreCheckedWhileTypedAndARefusedOneIsNotStored)

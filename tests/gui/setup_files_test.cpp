@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QPushButton>
 
+#include <functional>
+
 namespace relvo::test {
 namespace {
 
@@ -238,6 +240,137 @@ TEST_F(SetupFilesTest, ARefusedFileLeavesTheWorkingConfigurationAsItWas)
     EXPECT_EQ(errors().size(), 1);
     EXPECT_EQ(window->document().fileName(), filePath(QStringLiteral("kept.zbxcfg")));
     EXPECT_EQ(markedCaptions(), QStringList{QStringLiteral("* Device")});
+}
+
+// ---- Unsaved changes
+
+class UnsavedChangesTest : public SetupFilesTest {
+protected:
+    // The window with a configuration saved as kept.zbxcfg and then edited (its device name), not saved again.
+    void editedConfiguration()
+    {
+        QFile::remove(keptPath());
+        openSetupWindow();
+        newConfiguration(0);
+        prompts.chooseNextFile(keptPath());
+        action("Save1")->trigger();
+        setText(window->document().working().device.deviceName, "Edited");
+        ASSERT_TRUE(window->document().hasUnsavedChanges());
+        prompts.clearLog();
+    }
+    QString keptPath() const { return filePath(QStringLiteral("kept.zbxcfg")); }
+    QString keptName() const { return fieldText(openedRecord(readConfigFile(keptPath())).device.deviceName); }
+    QString workingName() const { return fieldText(window->document().working().device.deviceName); }
+};
+
+TEST_F(UnsavedChangesTest, NewOpenDownloadExitAndClosingAskFirstAndFollowTheAnswer)
+{
+    const QString sample = saveSample(QStringLiteral("sample.zbxcfg"));
+    startSetupUnit(40, named(QStringLiteral("Unit40")));
+    writeList({withAdmin(EntrySpec(QStringLiteral("Unit40"), setupAddress(40), 40))});
+    struct Command {
+        const char* name;
+        std::function<void()> prepare; // before the command (a click on the unit)
+        std::function<void()> script;  // what the command asks after the question
+        std::function<void()> run;
+        const char* nameAfter; // the working configuration's device name once the command went on; "" closed
+    };
+    const auto nothing = [] {};
+    const Command commands[] = {
+        {"File > New", nothing, nothing, [this] { newConfiguration(1); }, "KM-PR15-M"},
+        {"File > Open", nothing, [this, sample] { prompts.chooseNextFile(sample); },
+         [this] { action("Open1")->trigger(); }, "Sample"},
+        {"Download",
+         [this] {
+             clickRow(QStringLiteral("Unit40"));
+             EXPECT_TRUE(waitIdle());
+         },
+         [this] { scriptDownload(); }, [this] { button("downloadBtn")->click(); }, "Unit40"},
+        {"File > Exit", nothing, nothing, [this] { action("Exit1")->trigger(); }, ""},
+        {"closing the window", nothing, nothing, [this] { window->close(); }, ""},
+    };
+    for (const Command& c : commands) {
+        for (const SaveChoice answer : {SaveChoice::Cancel, SaveChoice::Discard, SaveChoice::Save}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", answer " << static_cast<int>(answer));
+            editedConfiguration();
+            c.prepare();
+            prompts.clearLog();
+            prompts.answerNextSave(answer);
+            if (answer != SaveChoice::Cancel)
+                c.script();
+            c.run();
+
+            const std::vector<PromptCall> asked = prompts.calls(PromptKind::SaveQuestion);
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].text, QStringLiteral("Save changes to kept.zbxcfg?"));
+            EXPECT_EQ(asked[0].title, QStringLiteral("Relvo Setup"));
+            EXPECT_EQ(prompts.calls().front().kind, PromptKind::SaveQuestion) << "asked before anything else";
+            const bool closes = c.nameAfter[0] == '\0';
+            if (answer == SaveChoice::Cancel) {
+                EXPECT_EQ(workingName(), QStringLiteral("Edited")) << "everything as it was";
+                EXPECT_TRUE(window->isVisible());
+                EXPECT_EQ(keptName(), QStringLiteral("KM-PR15"));
+                EXPECT_EQ(prompts.count(PromptKind::OpenFile) + prompts.count(PromptKind::Modal), 0);
+                window.reset();
+                continue;
+            }
+            EXPECT_EQ(keptName(), answer == SaveChoice::Save ? QStringLiteral("Edited") : QStringLiteral("KM-PR15"));
+            EXPECT_EQ(prompts.count(PromptKind::SaveFile), 0) << "the configuration has a name: Save asks for none";
+            if (closes) {
+                EXPECT_FALSE(window->isVisible());
+            } else {
+                EXPECT_EQ(workingName(), QString::fromLatin1(c.nameAfter));
+            }
+            window.reset();
+        }
+    }
+}
+
+TEST_F(UnsavedChangesTest, NothingIsAskedWithoutChangesSinceTheLastSaveOrAfterAChangeWasTakenBack)
+{
+    openSetupWindow();
+    newConfiguration(0);
+    newConfiguration(1); // nothing changed since the first New
+    setText(window->document().working().device.deviceName, "Edited");
+    setText(window->document().working().device.deviceName, "KM-PR15-M");
+    newConfiguration(0);
+    EXPECT_EQ(prompts.count(PromptKind::SaveQuestion), 0);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(prompts.count(PromptKind::SaveQuestion), 0);
+}
+
+TEST_F(UnsavedChangesTest, SaveForANewConfigurationAsksForANameAndCancellingThatKeepsEverything)
+{
+    openSetupWindow();
+    newConfiguration(0);
+    setText(window->document().working().device.deviceName, "Unnamed");
+    prompts.answerNextSave(SaveChoice::Save);
+    prompts.chooseNextFile(QString());
+    newConfiguration(1);
+    EXPECT_EQ(prompts.texts(PromptKind::SaveQuestion), QStringList{QStringLiteral("Save changes to Untitled?")});
+    EXPECT_EQ(prompts.count(PromptKind::SaveFile), 1);
+    EXPECT_EQ(workingName(), QStringLiteral("Unnamed")) << "the chooser was cancelled: nothing replaced";
+
+    const QString path = filePath(QStringLiteral("named.zbxcfg"));
+    prompts.answerNextSave(SaveChoice::Save);
+    prompts.chooseNextFile(path);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(fieldText(openedRecord(readConfigFile(path)).device.deviceName), QStringLiteral("Unnamed"));
+}
+
+TEST_F(UnsavedChangesTest, AnAddressTypedButNotYetLeftCountsAndIsSaved)
+{
+    editedConfiguration();
+    setText(window->document().working().device.deviceName, "KM-PR15"); // back as saved
+    ASSERT_FALSE(window->document().hasUnsavedChanges());
+    activate();
+    pages()->requestPage(kSyslogPage);
+    typeAddress(widget<CEditIPAddr>("syslogAddress"), QStringLiteral("10.7.7.7"));
+    ASSERT_EQ(fieldText(window->document().working().syslog.syslogServer), QString()) << "stored only when left";
+    prompts.answerNextSave(SaveChoice::Save);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(prompts.count(PromptKind::SaveQuestion), 1);
+    EXPECT_EQ(fieldText(openedRecord(readConfigFile(keptPath())).syslog.syslogServer), QStringLiteral("10.7.7.7"));
 }
 
 } // namespace

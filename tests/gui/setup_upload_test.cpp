@@ -289,6 +289,62 @@ TEST_F(SetupUploadTest, AnIpAddressUploadMarksTheSelectedEntryAndRebootClearsItA
     EXPECT_EQ(row(QStringLiteral("Rack")).data(kRebootMarkRole).toBool(), false);
 }
 
+TEST_F(SetupUploadTest, RebootBeforeAnyConfigurationIsLoadedSendsTheVersionBlockTheUnitReports)
+{
+    SimulatedUnit& unit = startSetupUnit(41, named(QStringLiteral("Rack")));
+    writeList({withAdmin(EntrySpec(QStringLiteral("Rack"), setupAddress(41), 41, {}, {}, false, true))});
+    openSetupWindow();
+    clickRow(QStringLiteral("Rack"));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(button("rbButton")->isEnabled());
+    ASSERT_FALSE(window->document().hasConfiguration());
+    unit.clearLog();
+    prompts.clearLog();
+
+    button("rbButton")->click();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
+    ASSERT_EQ(unit.log().size(), 2u);
+    EXPECT_EQ(unit.log()[0].command, 'G');
+    EXPECT_EQ(unit.log()[0].selector, kVersionSection);
+    EXPECT_EQ(unit.log()[1].command, 'S');
+    EXPECT_EQ(unit.log()[1].selector, kRebootSelector);
+    const TVersionBlock own = unit.configuration().version;
+    EXPECT_EQ(unit.log()[1].plain.mid(kRequestHeadSize, sizeof own),
+              QByteArray(reinterpret_cast<const char*>(&own), sizeof own));
+    EXPECT_EQ(unit.state().reboots, 1);
+    EXPECT_EQ(fileEntries().at(0).rebootMark, 0);
+    EXPECT_FALSE(button("rbButton")->isEnabled());
+    EXPECT_FALSE(window->document().hasConfiguration()) << "the block read is not a configuration";
+}
+
+TEST_F(SetupUploadTest, AfterAnAcceptedRebootTheUploadDialogStillTakesTheUnitsAddressAndLogin)
+{
+    // The configuration keeps the unit where it is (DHCP) or moves it to another address.
+    for (const bool moves : {false, true}) {
+        SCOPED_TRACE(moves ? "moved" : "kept");
+        SimulatedUnit& unit = listedUnit(named(QStringLiteral("Rack")));
+        upload({5});
+        ASSERT_TRUE(button("rbButton")->isEnabled());
+        TConfigRecord& working = window->document().working();
+        working.ip.ipMode = moves ? kIpModeStatic : kIpModeDhcp;
+        setText(working.ip.ipAddress, "127.0.13.42");
+        button("rbButton")->click();
+        ASSERT_TRUE(waitIdle());
+        ASSERT_EQ(unit.state().reboots, 1);
+        const QString address = moves ? QStringLiteral("127.0.13.42") : setupAddress(2);
+        EXPECT_TRUE(isSelected(row(QStringLiteral("Rack")))) << "the unit stays selected";
+        button("uploadBtn")->click();
+        EXPECT_EQ(uploadDialog()->ipAddress()->Text(), address);
+        EXPECT_EQ(uploadDialog()->uName()->text(), QString::fromLatin1(kFactoryAdminName));
+        EXPECT_EQ(uploadDialog()->uPass()->text(), QString::fromLatin1(kFactoryPassword));
+        uploadDialog()->Button2()->click();
+        window.reset();
+        units.clear();
+        QFile::remove(listPath());
+    }
+}
+
 TEST_F(SetupUploadTest, ARefusedRebootChangesNothing)
 {
     SimulatedUnit& unit = listedUnit();

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace relvo {
 namespace {
@@ -51,12 +53,19 @@ TEST(TextField, TwentyCharacterNameFillsTheArrayWithTerminator)
     EXPECT_EQ(r.device.deviceName[20], '\0');
 }
 
-TEST(TextField, WriterLeavesBytesAfterTheTerminator)
+TEST(TextField, WriterZeroFillsTheRestOfTheArray)
 {
+    // A shorter text written over a longer one ("abc" over the password "kelpo") leaves nothing of it behind.
     char field[8];
     std::memset(field, 'z', sizeof field);
-    setText(field, "ab");
-    EXPECT_EQ(std::string(field, 8), std::string("ab\0zzzzz", 8));
+    setText(field, "kelpo");
+    setText(field, "abc");
+    EXPECT_EQ(std::string(field, 8), std::string("abc\0\0\0\0\0", 8));
+    setText(field, "");
+    EXPECT_EQ(std::string(field, 8), std::string(8, '\0'));
+    // A text cut to the array (7 bytes) still ends with its terminator.
+    setText(field, "abcdefghij");
+    EXPECT_EQ(std::string(field, 8), std::string("abcdefg\0", 8));
 }
 
 TEST(TextField, UnterminatedArrayIsReadToItsEndOnly)
@@ -68,6 +77,49 @@ TEST(TextField, UnterminatedArrayIsReadToItsEndOnly)
     EXPECT_EQ(textOf(s.field), "abcd");
     const unsigned char raw[3] = {'x', 'y', 'z'};
     EXPECT_EQ(textAt(raw, 3), "xyz");
+}
+
+TEST(ConfigRecord, SectionSameReadsEveryTextOnlyUpToItsTerminator)
+{
+    // Bytes after the terminator of each text array of each section (a unit or file may hold any there) change
+    // nothing; the same bytes inside the text, or any byte outside a text, do.
+    for (const SectionInfo& s : kSections) {
+        SCOPED_TRACE(std::string(s.key));
+        const std::span<const TextFieldPlace> texts = textFieldsOf(s.number);
+        for (int element = 0; element < s.elementCount; ++element) {
+            for (const TextFieldPlace& t : texts) {
+                ASSERT_LE(t.offset + t.size, s.elementSize);
+                TConfigRecord a = zeroRecord();
+                TConfigRecord b = zeroRecord();
+                auto* text = elementBytes(b, s, element).subspan(t.offset, t.size).data();
+                std::memset(text + 1, 'x', t.size - 1); // "" followed by x's
+                EXPECT_TRUE(sectionSame(a, b, s)) << "element " << element << " offset " << t.offset;
+                EXPECT_FALSE(sectionEquals(a, b, s));
+                text[0] = 'y'; // now the text is "yxx...": another text
+                EXPECT_FALSE(sectionSame(a, b, s)) << "element " << element << " offset " << t.offset;
+            }
+        }
+        // Every byte that is no text array's counts.
+        for (std::size_t at = 0; at < s.size; ++at) {
+            const std::size_t inElement = at % s.elementSize;
+            const bool inText = std::any_of(texts.begin(), texts.end(), [inElement](const TextFieldPlace& t) {
+                return inElement >= t.offset && inElement < t.offset + t.size;
+            });
+            if (inText)
+                continue;
+            TConfigRecord a = zeroRecord();
+            TConfigRecord b = zeroRecord();
+            sectionBytes(b, s)[at] = 1;
+            EXPECT_FALSE(sectionSame(a, b, s)) << "byte " << at;
+        }
+    }
+    // The text arrays are the ones of the record: the device name, a user's four, the SNMP managers' addresses.
+    EXPECT_EQ(textFieldsOf(kDeviceSection).size(), 1u);
+    EXPECT_EQ(textFieldsOf(kUsersSection).size(), 4u);
+    EXPECT_EQ(textFieldsOf(kSnmpSection).size(), 6u);
+    EXPECT_EQ(textFieldsOf(kEmailSection).size(), 4u);
+    EXPECT_TRUE(textFieldsOf(kWebSection).empty());
+    EXPECT_TRUE(textFieldsOf(kVersionSection).empty());
 }
 
 TEST(ConfigRecord, SectionEqualsComparesOnlyThatSection)

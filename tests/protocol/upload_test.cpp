@@ -48,6 +48,24 @@ protected:
         return engine.run(to, rec, options);
     }
 
+    // Forgets what earlier runs signalled.
+    void clearSignals()
+    {
+        errors.clear();
+        notes.clear();
+        finished.clear();
+    }
+
+    // Reply limits short enough for tests of units that stay silent.
+    static LinkTimings quickTimings()
+    {
+        LinkTimings quick;
+        quick.shortReplyMs = 150;
+        quick.longReplyMs = 150;
+        quick.statusSettleMs = 50;
+        return quick;
+    }
+
     QStringList errors, notes, captions;
     std::vector<std::pair<int, bool>> finished;
 };
@@ -296,9 +314,7 @@ TEST_F(UploadTest, ASectionRefusedWithAStatusFailsAndTheRunGoesOn)
         startUnit(c.address, options);
         TConfigRecord rec = unit->configuration();
         rec.version.userCount = 1;
-        errors.clear();
-        notes.clear();
-        finished.clear();
+        clearSignals();
         std::vector<int> sections;
         for (const auto& [section, ok] : c.results)
             sections.push_back(section);
@@ -329,6 +345,71 @@ TEST_F(UploadTest, AUserWithoutAnswerStopsTheUsersOnly)
     EXPECT_EQ(finished, (std::vector<std::pair<int, bool>>{{kUsersSection, false}, {5, true}}));
     EXPECT_EQ(unit->logOf('S', kUsersSection).size(), 1u) << "no user after the one without an answer";
     EXPECT_EQ(errors, QStringList{QStringLiteral("No Response from Strandix 127.0.1.63")});
+}
+
+TEST_F(UploadTest, AUnitThatFallsSilentAfterTheLoginIsGivenUpAfterThreeSilentSections)
+{
+    const struct {
+        const char* address;
+        std::vector<int> sections;
+        int sent;          // requests the unit saw, the login included
+        const char* error; // the run's last error
+    } cases[] = {
+        {"127.0.1.110",
+         {2, 3, 4, 5, 6, 9},
+         4,
+         "No reply from 127.0.1.110 for Device, Outlets and Users: the unit stopped answering and the upload was "
+         "given up; Groups, IP Address and SNMP Agent were not sent"},
+        {"127.0.1.111",
+         {2, 3, 4, 5},
+         4,
+         "No reply from 127.0.1.111 for Device, Outlets and Users: the unit stopped answering and the upload was "
+         "given up; Groups was not sent"},
+        {"127.0.1.112",
+         {7, 8, 10},
+         4,
+         "No reply from 127.0.1.112 for Web Server, Telnet Server and Email: the unit stopped answering and the "
+         "upload was given up"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        SimUnitOptions options;
+        options.faults.silentAfterReplies = 1; // the login's
+        startUnit(c.address, options);
+        TConfigRecord rec = unit->configuration();
+        rec.version.userCount = 3;
+        clearSignals();
+        const UploadResult result = upload(rec, only(c.sections), target(), quickTimings());
+        EXPECT_EQ(result.outcome, UploadOutcome::GaveUp);
+        EXPECT_FALSE(result.allSucceeded());
+        EXPECT_EQ(result.message, QString::fromLatin1(c.error));
+        EXPECT_EQ(static_cast<int>(unit->log().size()), c.sent) << "nothing is sent after the third silent section";
+        EXPECT_EQ(unit->logOf('S', kUsersSection).size(), std::count(c.sections.begin(), c.sections.end(), 4) ? 1u : 0u)
+            << "one user record without an answer ends the users";
+        ASSERT_FALSE(errors.isEmpty());
+        EXPECT_EQ(errors.back(), QString::fromLatin1(c.error));
+        EXPECT_EQ(errors.size(), 4) << "each silent section, then the end";
+        EXPECT_TRUE(notes.isEmpty()) << "no \"Upload Complete\"";
+        ASSERT_EQ(result.sections.size(), 3u);
+        for (const SectionResult& r : result.sections)
+            EXPECT_FALSE(r.ok);
+    }
+}
+
+TEST_F(UploadTest, AnAnswerBetweenSilentSectionsStartsTheCountAgain)
+{
+    SimUnitOptions options;
+    options.faults.mute = SelectorFilter{false, {2, 3, 6, 7}};
+    startUnit("127.0.1.113", options);
+    TConfigRecord rec = unit->configuration();
+    rec.version.userCount = 1;
+    // Device and Outlets silent, Users answered, IP Address and Web Server silent, Telnet answered: never three
+    // in a row, so every section is sent.
+    const UploadResult result = upload(rec, only({2, 3, 4, 6, 7, 8}), target(), quickTimings());
+    ASSERT_TRUE(result.completed()) << result.message.toStdString();
+    EXPECT_EQ(finished, (std::vector<std::pair<int, bool>>{
+                            {2, false}, {3, false}, {4, true}, {6, false}, {7, false}, {8, true}}));
+    EXPECT_EQ(notes, QStringList{QStringLiteral("Upload Complete")});
 }
 
 TEST_F(UploadTest, AHangUpFailsItsSectionOnly)

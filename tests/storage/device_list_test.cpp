@@ -511,12 +511,22 @@ TEST_F(DeviceListTest, WritingCredentialsMakesTheListOwnerOnlyAndOtherWritesKeep
         {"write with a password only", [&](DeviceListStore& s) { s.writeAt(0, withLogin("", "pw")); }, 0600},
         {"write with the rest of an old password",
          [&](DeviceListStore& s) {
+             // An entry as an older program left it: empty texts with an old password's bytes behind their
+             // terminators (setText zero-fills, so they are put there by hand).
+             TDeviceEntry e = withLogin("", "");
+             std::memcpy(e.loginName + 1, "dmin", 4);
+             std::memcpy(e.loginPassword + 1, "ecret", 5);
+             s.writeAt(1, e);
+         },
+         0600},
+        {"write after the credentials were emptied",
+         [&](DeviceListStore& s) {
              TDeviceEntry e = withLogin("admin", "secret");
              setText(e.loginName, "");
              setText(e.loginPassword, "");
              s.writeAt(1, e);
          },
-         0600},
+         0644},
         {"merge into an entry with credentials",
          [](DeviceListStore& s) {
              saveLoginAndMarks(s, 2, "ops", "pw");

@@ -36,6 +36,7 @@ TEST(AutoPingPageRules, AValueIsCheckedAtTheKeystrokeThatMakesItAndARefusedOneIs
         {&kAutoPingFields.frequency, "", {}, 2},
         {&kAutoPingFields.frequency, "0", {}, 0},
         {&kAutoPingFields.frequency, "99", {}, 99},
+        {&kAutoPingFields.frequency, "999", {}, 999}, // three digits: the field takes them
     };
     for (const auto& t : typing) {
         EXPECT_EQ(t.field->change(rec, 4, QString::fromUtf8(t.text)), t.refusal) << t.field->name << " " << t.text;
@@ -43,6 +44,19 @@ TEST(AutoPingPageRules, AValueIsCheckedAtTheKeystrokeThatMakesItAndARefusedOneIs
         EXPECT_EQ(stored, t.stored) << t.field->name << " " << t.text;
     }
     EXPECT_EQ(int{rec.autoPing[3].failCount}, 3) << "only the rule shown changes";
+}
+
+TEST(AutoPingPageRules, TheFrequencyFieldTakesEveryValueOfItsRange)
+{
+    // 0 to 999 is three digits; the fail count's 1 to 99 two.
+    EXPECT_EQ(kAutoPingFields.frequency.maxLength, 3);
+    EXPECT_EQ(kAutoPingFields.failCount.maxLength, 2);
+    TConfigRecord rec = testUnit();
+    EXPECT_EQ(setField(rec, QStringLiteral("autoPing[2].frequency"), QStringLiteral("500")), Check{});
+    EXPECT_EQ(std::int16_t{rec.autoPing[2].frequency}, 500);
+    // A fourth digit is refused with the range, as relvoctl set says it.
+    EXPECT_EQ(setField(rec, QStringLiteral("autoPing[2].frequency"), QStringLiteral("1000")), kFrequencyRefusal);
+    EXPECT_EQ(std::int16_t{rec.autoPing[2].frequency}, 500);
 }
 
 TEST(AutoPingPageRules, TheRangesAtTheirEdgesAndNoCheckOnLeaving)
@@ -75,7 +89,7 @@ TEST(AutoPingPageRules, TheRangesAtTheirEdgesAndNoCheckOnLeaving)
               (Refusal{QStringLiteral("'1x' is not a valid integer value")}))
         << "pasted past the digit filter";
     EXPECT_TRUE(sameRecord(rec, before));
-    EXPECT_EQ(kAutoPingFields.frequency.maxLength, 2);
+    EXPECT_EQ(kAutoPingFields.frequency.maxLength, 3);
     EXPECT_EQ(kAutoPingFields.failCount.maxLength, 2);
     EXPECT_EQ(kAutoPingFields.frequency.filter, KeyFilter::Digits);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace relvo {
 namespace {
@@ -91,6 +92,61 @@ TEST(ConfigDocument, TheShownNameDropsEveryFolder)
         doc.setFileName(QString::fromLatin1(c.name));
         EXPECT_EQ(doc.shownFileName(), QString::fromLatin1(c.shown)) << c.name;
     }
+}
+
+TEST(ConfigDocument, TypingAPagesOldTextBackLeavesItUnmarkedWhateverTheBaselineHeldAfterItsTerminator)
+{
+    // A unit or an older file may hold bytes after a text's terminator ("kelpo\0" then 'x's here). Typing another
+    // password and then the old one back zero-fills the field: the page says the same as the baseline again.
+    TConfigRecord fromUnit = newConfiguration(3, {2025, 1, 2, 3, 4});
+    std::memset(fromUnit.users[0].password, 'x', sizeof fromUnit.users[0].password);
+    std::memcpy(fromUnit.users[0].password, "kelpo", 6);
+    ConfigDocument doc;
+    doc.adopt(fromUnit, {});
+    setText(doc.working().users[0].password, "abc");
+    EXPECT_TRUE(doc.pageDiffers(2));
+    EXPECT_EQ(std::string(doc.working().users[0].password, 6), std::string("abc\0\0\0", 6)) << "no tail of kelpo";
+    setText(doc.working().users[0].password, "kelpo");
+    EXPECT_FALSE(doc.pageDiffers(2));
+    EXPECT_FALSE(doc.hasUnsavedChanges());
+}
+
+TEST(ConfigDocument, UnsavedChangesAreThoseSinceTheLastSaveOpenDownloadOrNew)
+{
+    ConfigDocument doc;
+    EXPECT_FALSE(doc.hasConfiguration());
+    EXPECT_FALSE(doc.hasUnsavedChanges());
+    EXPECT_EQ(doc.saveChangesQuestion(), QStringLiteral("Save changes to Untitled?"));
+    doc.adopt(newConfiguration(3, {2025, 1, 2, 3, 4}), {});
+    EXPECT_TRUE(doc.hasConfiguration());
+    EXPECT_FALSE(doc.hasUnsavedChanges());
+
+    // A change on any page, and one in the version block (which no page shows), counts; restoring it does not.
+    const struct {
+        const char* what;
+        void (*change)(TConfigRecord&);
+    } cases[] = {
+        {"device name", [](TConfigRecord& r) { setText(r.device.deviceName, "Other"); }},
+        {"AutoPing rule", [](TConfigRecord& r) { r.autoPing[15].failCount = 9; }},
+        {"version block", [](TConfigRecord& r) { r.version.groupCount = 3; }},
+    };
+    for (const auto& c : cases) {
+        const TConfigRecord before = doc.working();
+        c.change(doc.working());
+        EXPECT_TRUE(doc.hasUnsavedChanges()) << c.what;
+        doc.working() = before;
+        EXPECT_FALSE(doc.hasUnsavedChanges()) << c.what;
+    }
+
+    // Saved: the baseline takes it, and the question names the file.
+    setText(doc.working().device.deviceName, "Saved");
+    doc.setFileName(QStringLiteral("/home/admin/Rack 7.zbxcfg"));
+    doc.takeAsBaseline();
+    EXPECT_FALSE(doc.hasUnsavedChanges());
+    EXPECT_EQ(doc.saveChangesQuestion(), QStringLiteral("Save changes to Rack 7.zbxcfg?"));
+    // The upload's bookkeeping (the users' index bytes) is no change.
+    doc.noteUsersSent(1);
+    EXPECT_FALSE(doc.hasUnsavedChanges());
 }
 
 TEST(ConfigDocument, PagesAndSectionsCorrespond)

@@ -219,6 +219,37 @@ TEST_F(DeviceListRulesTest, AnAcceptedRebootClearsTheMarkAndMovesTheEntryWhereTh
     }
 }
 
+TEST_F(DeviceListRulesTest, AnAddressIsListedAloneOnlyOnceAndOnlyWhenItIsOne)
+{
+    EXPECT_TRUE(addsAddressOnly(QString(), QString()));
+    EXPECT_FALSE(addsAddressOnly(QStringLiteral("admin"), QString()));
+    EXPECT_FALSE(addsAddressOnly(QString(), QStringLiteral("pw")));
+    EXPECT_EQ(addressEntryProblem(QStringLiteral("10.0.0.7")), QString());
+    // The check a query makes before it contacts a unit.
+    for (const char* bad : {"", "10.0.0.256", "1.2.3.4.5", "rack"})
+        EXPECT_EQ(addressEntryProblem(QString::fromLatin1(bad)), QStringLiteral("Invalid IP Address")) << bad;
+
+    const int plain = appendAddressEntry(*list, QStringLiteral("10.0.0.7"), std::nullopt);
+    ASSERT_EQ(plain, 0);
+    const int withLogin =
+        appendAddressEntry(*list, QStringLiteral("10.0.0.8"), SavedLogin{QStringLiteral("ops"), QStringLiteral("pw")});
+    ASSERT_EQ(withLogin, 1);
+    EXPECT_EQ(appendAddressEntry(*list, QStringLiteral("10.0.0.7"), std::nullopt), -1) << "listed already";
+    EXPECT_EQ(appendAddressEntry(*list, QString(), std::nullopt), -1);
+    EXPECT_EQ(list->count(), 2);
+
+    const TDeviceEntry first = stored(plain);
+    EXPECT_EQ(textOf(first.addressText), "10.0.0.7");
+    EXPECT_EQ(textOf(first.unitName), "");
+    EXPECT_EQ(textOf(first.loginName), "");
+    EXPECT_EQ(textOf(first.loginPassword), "");
+    EXPECT_TRUE(isZeroKey(unitKeyOf(first)));
+    EXPECT_EQ(first.newMark, 1);
+    EXPECT_EQ(first.rebootMark, 0);
+    EXPECT_EQ(textOf(stored(withLogin).loginName), "ops");
+    EXPECT_EQ(textOf(stored(withLogin).loginPassword), "pw");
+}
+
 TEST(UnitGate, OneActivityAtATime)
 {
     UnitGate gate;

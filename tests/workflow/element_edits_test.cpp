@@ -59,6 +59,31 @@ TEST(ElementEdits, AddAndDeleteAreThePagesOwn)
     EXPECT_TRUE(sameRecord(rec, before));
 }
 
+TEST(ElementEdits, AGroupsDeletionSaysWhatTheQuestionSaysAndKeepsAGroupAnEventActsOn)
+{
+    TConfigRecord rec = testUnit();
+    elementEdit(u"groups")->add(rec);
+    elementEdit(u"groups")->add(rec);
+    rec.autoPing[4].applyTo = 9; // NewGroup1
+    const ElementRef second = *elementRef(u"groups[1]");
+    EXPECT_EQ(deletionNote(rec, second), QStringLiteral("AutoPing rule 5 acts on this group and will act on nothing."));
+    EXPECT_EQ(deletionNote(rec, *elementRef(u"groups[0]")), QString());
+    EXPECT_EQ(deletionNote(rec, *elementRef(u"groups[5]")), QString()) << "not in use";
+    EXPECT_EQ(deletionNote(rec, *elementRef(u"users[0]")), QString());
+
+    setText(rec.events[0].name, "Nightly");
+    rec.events[0].applyTo = 9;
+    const TConfigRecord before = rec;
+    EXPECT_EQ(
+        deleteElement(rec, second),
+        (Refusal{QStringLiteral(
+            "Group NewGroup1 cannot be deleted: the timed event Nightly acts on it\nGive it another target first")}));
+    EXPECT_TRUE(sameRecord(rec, before));
+    rec.events[0].applyTo = 1;
+    EXPECT_EQ(deleteElement(rec, second), Check{});
+    EXPECT_EQ(std::int16_t{rec.autoPing[4].applyTo}, -1);
+}
+
 TEST(ElementEdits, EventsAreAddedAtTheFirstFreeSlotAndDeletedByTheirSlot)
 {
     TConfigRecord rec = testUnit();

@@ -102,6 +102,35 @@ TEST(PageRules, KeyFilters)
     EXPECT_TRUE(textAccepted(KeyFilter::None, QStringLiteral("any text")));
 }
 
+TEST(PageRules, PastedTextIsTakenWholeOnlyWhenTypingCouldHaveProducedIt)
+{
+    const struct {
+        KeyFilter filter;
+        int maxLength;
+        qsizetype kept;
+        const char* pasted;
+        bool accepted;
+    } cases[] = {
+        {KeyFilter::Digits, 5, 0, "8080", true},
+        {KeyFilter::Digits, 5, 0, "12a", false},  // a letter: refused, not stored as 12 or as nothing converted
+        {KeyFilter::Digits, 5, 0, " 80", false},  // a blank is no digit either
+        {KeyFilter::Digits, 5, 0, "80\n", false}, // nor a line end
+        {KeyFilter::Digits, 5, 0, "443.5", false},
+        {KeyFilter::Digits, 2, 0, "443", false}, // longer than the field: refused whole, not cut to 44
+        {KeyFilter::Digits, 5, 3, "12", true},   // three kept, two pasted: five
+        {KeyFilter::Digits, 5, 4, "12", false},
+        {KeyFilter::Digits, 0, 40, "12", true}, // no limit
+        {KeyFilter::Float, 5, 0, "12.5", true},
+        {KeyFilter::Float, 5, 0, "1,5", false},
+        {KeyFilter::Float, 5, 0, "1e3", false},
+        {KeyFilter::None, 20, 0, "any text at all", true},
+        {KeyFilter::None, 3, 0, "four", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(insertionAccepted(c.filter, c.maxLength, c.kept, QString::fromUtf8(c.pasted)), c.accepted)
+            << c.pasted << " kept " << c.kept << " max " << c.maxLength;
+}
+
 TEST(PageRules, RequireValueAndTheLoadersNumbers)
 {
     EXPECT_EQ(requireValue(QStringLiteral("Outlet Name"), QString()),

@@ -74,6 +74,10 @@ protected:
     void showInformation(const QString&, const QString& text) override { report(text); }
     bool askQuestion(const QString&, const QString& text) override { return report(text), false; }
     bool askWarningQuestion(const QString&, const QString& text) override { return report(text), false; }
+    relvo::SaveChoice askSaveChanges(const QString&, const QString& text) override
+    {
+        return report(text), relvo::SaveChoice::Discard;
+    }
     void showBusyCursor(bool) override {}
 
 private:

@@ -94,7 +94,7 @@ void DownloadDialog::Button1Click()
     }
     warning_.clear();
     theGauge_->setValue(0);
-    engine_.start({ipAddress_->Text(), userName_->text(), userPassword_->text(), port_}, document_.working());
+    engine_.start({ipAddress_->address(), userName_->text(), userPassword_->text(), port_}, document_.working());
 }
 
 void DownloadDialog::onFinished(const DownloadResult& result)
@@ -106,7 +106,7 @@ void DownloadDialog::onFinished(const DownloadResult& result)
     case DownloadOutcome::Completed:
         // Elements that did not arrive kept their old bytes: the window says which, once it shows the pages.
         if (!result.missing.empty())
-            warning_ = incompleteDownloadText(ipAddress_->Text(), result.missing);
+            warning_ = incompleteDownloadText(ipAddress_->address(), result.missing);
         done(QDialog::Accepted);
         return;
     case DownloadOutcome::BadFirmware:

@@ -9,6 +9,7 @@
 #include "model/config_sections.h"
 #include "protocol/unit_messages.h"
 #include "workflow/config_document.h"
+#include "workflow/reboot_request.h"
 #include "workflow/unit_gate.h"
 #include "workflow/upload_check.h"
 
@@ -49,7 +50,7 @@ QString sectionTitle(int box)
 UploadDialog::UploadDialog(Prompts& prompts, UnitGate& gate, ConfigDocument& document, const LinkTimings& timings,
                            std::uint16_t port, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), prompts_(prompts), gate_(gate),
-      document_(document), port_(port), engine_(timings)
+      document_(document), port_(port), engine_(timings), versionReader_(timings)
 {
     setObjectName(QStringLiteral("uploadDialog"));
     setWindowTitle(QString::fromLatin1(ui::kUploadTitle));
@@ -115,6 +116,7 @@ UploadDialog::UploadDialog(Prompts& prompts, UnitGate& gate, ConfigDocument& doc
     connect(&engine_, &UploadEngine::timedOut, this, [this](const QString& caption) { setWindowTitle(caption); });
     connect(&engine_, &UploadEngine::finished, this, guarded(prompts_, this, &UploadDialog::onFinished));
     connect(&engine_, &UploadEngine::rebootFinished, this, guarded(prompts_, this, &UploadDialog::onRebootFinished));
+    connect(&versionReader_, &DownloadEngine::finished, this, guarded(prompts_, this, &UploadDialog::onVersionRead));
 }
 
 QCheckBox* UploadDialog::sectionBox(int n) const
@@ -214,7 +216,7 @@ void UploadDialog::OkBTNClick()
     Button2_->setEnabled(false);
     options.baudRateChanged = document_.baudRateChanged();
     emit uploadStarted();
-    engine_.start({ipAddress_->Text(), uName_->text(), uPass_->text(), port_}, document_.working(), options);
+    engine_.start({ipAddress_->address(), uName_->text(), uPass_->text(), port_}, document_.working(), options);
 }
 
 void UploadDialog::onFinished(const UploadResult& result)
@@ -225,7 +227,7 @@ void UploadDialog::onFinished(const UploadResult& result)
     Button2_->setEnabled(true);
     // The unit takes the new password even when the run was given up after it: the next run logs in with it.
     if (const auto& change = result.loginPasswordChange) {
-        if (ipAddress_->Text() == change->host && uName_->text() == change->userName)
+        if (ipAddress_->address() == change->host && uName_->text() == change->userName)
             uPass_->setText(change->newPassword);
         emit loginPasswordChanged(*change);
     }
@@ -241,12 +243,28 @@ void UploadDialog::onFinished(const UploadResult& result)
     }
 }
 
-bool UploadDialog::RequestReboot(const UnitTarget& target, const TVersionBlock& version)
+bool UploadDialog::RequestReboot(const UnitTarget& target, const std::optional<TVersionBlock>& version)
 {
     if (!gate_.tryEnter(QString::fromLatin1(ui::kRebootButton)))
         return false;
-    engine_.startReboot({target.host, target.userName, target.password, port_}, version);
+    rebootTarget_ = {target.host, target.userName, target.password, port_};
+    if (version)
+        engine_.startReboot(rebootTarget_, *version);
+    else
+        versionReader_.startVersionRead(rebootTarget_, TVersionBlock{});
     return true;
+}
+
+void UploadDialog::onVersionRead(const DownloadResult& read)
+{
+    if (read.outcome == DownloadOutcome::Busy)
+        return;
+    if (const std::optional<RebootResult> failed = versionReadFailure(read, rebootTarget_.host)) {
+        onRebootFinished(*failed);
+        return;
+    }
+    // Still inside the gate: the reboot request follows at once with the block the unit reported.
+    engine_.startReboot(rebootTarget_, versionReader_.record().version);
 }
 
 void UploadDialog::onRebootFinished(const RebootResult& result)
@@ -260,6 +278,7 @@ void UploadDialog::onRebootFinished(const RebootResult& result)
 
 void UploadDialog::cancel()
 {
+    versionReader_.cancel();
     engine_.cancel();
 }
 

@@ -7,6 +7,7 @@
 // The same dialog sends the reboot request behind the window's Reboot button. The device list is the window's:
 // it hears uploadStarted / uploadFinished / rebootFinished and marks the entry.
 
+#include "protocol/download_engine.h"
 #include "protocol/upload_engine.h"
 
 #include <QDialog>
@@ -67,10 +68,11 @@ public:
     void ClearTarget();
     void setAddress(const QString& address);
 
-    // Starts the reboot request (selector 15 with version); false when another exchange runs (nothing starts).
-    bool RequestReboot(const UnitTarget& target, const TVersionBlock& version);
+    // Starts the reboot request (selector 15 with version); without a version (no configuration loaded) the unit's
+    // own version block is read first and sent back. False when another exchange runs (nothing starts).
+    bool RequestReboot(const UnitTarget& target, const std::optional<TVersionBlock>& version);
 
-    bool isRunning() const { return engine_.isRunning(); }
+    bool isRunning() const { return engine_.isRunning() || versionReader_.isRunning(); }
     // Gives up a running upload or reboot request; its end shows nothing.
     void cancel();
     // Cancel and Escape close the dialog, but not while an upload runs.
@@ -88,12 +90,16 @@ private:
     void OkBTNClick();
     void onFinished(const UploadResult& result);
     void onRebootFinished(const RebootResult& result);
+    void onVersionRead(const DownloadResult& read);
 
     Prompts& prompts_;
     UnitGate& gate_;
     ConfigDocument& document_;
     std::uint16_t port_;
     UploadEngine engine_;
+    // Reads the unit's version block for a reboot request when no configuration is loaded.
+    DownloadEngine versionReader_;
+    UnitTarget rebootTarget_;
     CEditIPAddr* ipAddress_;
     QLineEdit* uName_;
     QLineEdit* uPass_;

@@ -70,8 +70,9 @@ void GroupsPage::groupSelectChange(int position)
         deleteGroupChosen();
         return;
     case EntryKind::Separator:
-        // No group designated; the list stays on "--".
-        showGroup(-1, position);
+        // No group designated, and the list leaves "--" for no selection, as the Users selector leaves "-": the wheel
+        // or an arrow key moving on from a group stops there and never reaches "Add Group" or "Delete Group".
+        showGroup(-1, -1);
         return;
     case EntryKind::Name:
         showGroup(entry.slot, position);
@@ -97,13 +98,18 @@ void GroupsPage::addGroupChosen()
 void GroupsPage::deleteGroupChosen()
 {
     const int slot = groups_.slot();
-    if (slot < 0 || !prompts().question(deleteGroupQuestion(working(), slot))) {
+    // A group that a timed event acts on stays (refused before any question); the question names the AutoPing
+    // rules that will act on nothing.
+    if (slot < 0 || refuse(deleteGroupRefusal(working(), slot), nullptr) ||
+        !prompts().question(deleteGroupQuestion(working(), slot))) {
         groups_.keepShown();
         return;
     }
-    deleteGroup(working(), slot);
+    refuse(deleteGroup(working(), slot), nullptr);
     load(working());
     markEdited();
+    for (const int page : {kUsersPage, kTimedEventsPage, kAutoPingPage})
+        markEdited(page);
 }
 
 void GroupsPage::showGroup(int slot, int position)

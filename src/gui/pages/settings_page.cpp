@@ -56,6 +56,14 @@ QString typedAddress(const CEditIPAddr& field)
     return empty ? QString() : parts.join(u'.');
 }
 
+// An address field holding a stored address it could not show stands for that address: until the user types,
+// there is nothing to store (its empty Text would write "" over the stored text) and nothing to check.
+bool holdsUnshown(const QWidget* control)
+{
+    const auto* address = qobject_cast<const CEditIPAddr*>(control);
+    return address && address->holdsUnshownAddress();
+}
+
 } // namespace
 
 // Watches the focus of the controls a page asked about and runs their leave handlers.
@@ -172,7 +180,7 @@ int SettingsPage::elementOf(const Binding& binding) const
 void SettingsPage::storeChange(const Binding& binding, const QString& text)
 {
     const int element = elementOf(binding);
-    if (element < 0 || !binding.spec->editable())
+    if (element < 0 || !binding.spec->editable() || holdsUnshown(binding.control))
         return;
     // A refused conversion stores nothing and marks nothing.
     if (refuse(binding.spec->change(working(), element, text), binding.control))
@@ -194,7 +202,7 @@ void SettingsPage::storeChange(const Binding& binding, const QString& text)
 void SettingsPage::checkLeave(const Binding& binding, const QString& text)
 {
     const int element = elementOf(binding);
-    if (element >= 0)
+    if (element >= 0 && !holdsUnshown(binding.control))
         refuse(binding.spec->leave(working(), element, text), binding.control);
 }
 
@@ -333,7 +341,8 @@ bool SettingsPage::mayLeave()
         if (b.spec->storeWhen == StoreWhen::Leaving)
             storeChange(b, text);
         const int element = elementOf(b);
-        const Check refused = element >= 0 ? b.spec->leave(working(), element, text) : Check{};
+        const Check refused =
+            element >= 0 && !holdsUnshown(b.control) ? b.spec->leave(working(), element, text) : Check{};
         if (refuse(refused, b.control) && refused->keepFocus)
             return false;
         // Left now: hiding the page takes the focus from it, which is no second leave.
@@ -341,6 +350,16 @@ bool SettingsPage::mayLeave()
         return true;
     }
     return true;
+}
+
+void SettingsPage::storePendingEdit()
+{
+    QWidget* focus = QApplication::focusWidget();
+    for (const Binding& b : bindings_) {
+        const bool typed = qobject_cast<QLineEdit*>(b.control) || qobject_cast<CEditIPAddr*>(b.control);
+        if (typed && b.spec->storeWhen != StoreWhen::Changing && contains(b.control, focus))
+            storeChange(b, controlText(b.control));
+    }
 }
 
 QString SettingsPage::controlText(QWidget* control)

@@ -94,6 +94,9 @@ public:
     // click on a tab takes no focus, so it would be left only after the page has changed): it stores if it stores on
     // leaving, and its leave check runs; a refusal that keeps the focus keeps the page.
     virtual bool mayLeave();
+    // The bound field holding the focus stores its text now when it would store it only on being left (an address
+    // field), without its leave check: before the window asks whether there are unsaved changes.
+    void storePendingEdit();
     // From now on the focus leaving the page stores nothing (the window being taken down: its document and the
     // slots the page reports to may be gone before the controls are).
     void stopWatchingFocus();
@@ -118,6 +121,9 @@ protected:
     TConfigRecord& working() const { return context_.document.working(); }
     // After a handler of the page's own stored into the working record (an add, a delete, a dialog's mask).
     void markEdited() { emit edited(page_); }
+    // After a handler of the page's own also changed the section of another page (deleting a group moves the users'
+    // group bits and the targets of the AutoPing rules and timed events): that page is marked as its section says.
+    void markEdited(int otherPage) { emit edited(otherPage); }
 
     // ---- The edit cycle, bound to the page rules
 

@@ -109,6 +109,12 @@ void TimedEventsPage::timedEventSelectChange(int position)
         showChosenEvent();
         return;
     case EntryKind::Separator:
+        // The list leaves "--" for no selection, as the Users and Groups selectors do: the wheel or an arrow key
+        // moving on from an event stops there and never reaches "Add Event" or "Delete Event".
+        selectQuietly(timedEventSelect_, -1);
+        currentEvent_ = -1;
+        showBound(working());
+        return;
     case EntryKind::None:
         currentEvent_ = -1;
         showBound(working());

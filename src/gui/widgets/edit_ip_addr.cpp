@@ -1,6 +1,7 @@
 #include "gui/widgets/edit_ip_addr.h"
 
 #include "components/ipedit/ip_addr_utils.h"
+#include "gui/field_rules.h"
 #include "gui/prompts.h"
 
 #include <QApplication>
@@ -34,6 +35,11 @@ constexpr int kOctetDigits = 3;
 
 // What each octet is called for a screen reader, after the control's own name when it has one.
 constexpr char kOctetName[] = "octet %1 of %2";
+
+// A field holding an address it cannot show: what its octets show, and what its tooltip says.
+constexpr char kUnshownOctet[] = "?";
+constexpr char kUnshownNote[] = "The stored address \"%1\" cannot be shown here. It is kept as it is until you type "
+                                "another address.";
 
 // The size the control has always had at an 8 pt font, and the narrowest octet and dot; larger fonts widen them
 // so that "255.255.255.255" always shows whole.
@@ -142,6 +148,8 @@ CEditIPAddr::CEditIPAddr(QWidget* parent) : QWidget(parent)
     layout_->setSpacing(0);
     // Digits only, whatever way text arrives (typing, pasting, dropping).
     const QRegularExpression digits(QStringLiteral("[0-9]{0,%1}").arg(kOctetDigits));
+    // Pasted or dropped text that typing could not give (a letter, a fourth digit) beeps and is refused whole.
+    auto* pastes = new PasteFilter([this]() -> Prompts& { return prompts(); }, KeyFilter::Digits, this);
     for (int i = 0; i < kOctets; ++i) {
         auto* field = new Octet(this, i);
         field->setObjectName(QStringLiteral("octet%1").arg(i + 1));
@@ -149,9 +157,13 @@ CEditIPAddr::CEditIPAddr(QWidget* parent) : QWidget(parent)
         field->setAlignment(Qt::AlignCenter);
         field->setMaxLength(kOctetDigits);
         field->setValidator(new QRegularExpressionValidator(digits, field));
+        pastes->attach(field);
         // Only octet 1 is reached with Tab; the others by the arrow keys, '.', typing on or the mouse.
         field->setFocusPolicy(i == 0 ? Qt::StrongFocus : Qt::ClickFocus);
-        connect(field, &QLineEdit::textEdited, this, [this, i](const QString& text) { octetEdited(i, text); });
+        connect(field, &QLineEdit::textEdited, this, [this, i](const QString& text) {
+            forgetUnshownAddress();
+            octetEdited(i, text);
+        });
         octets_[static_cast<std::size_t>(i)] = field;
         layout_->addWidget(field);
         if (i + 1 < kOctets) {
@@ -207,6 +219,7 @@ QString CEditIPAddr::Text()
 void CEditIPAddr::setText(const QString& address)
 {
     if (address.isEmpty()) {
+        forgetUnshownAddress();
         for (Octet* field : octets_)
             field->clear();
         return;
@@ -217,9 +230,42 @@ void CEditIPAddr::setText(const QString& address)
     } catch (const IpAddressError&) {
         throw IpAddressAssertion(kBadAddressMessage, kAssertSource, kBadAddressLine);
     }
+    forgetUnshownAddress();
     for (int n = 1; n <= kOctets; ++n)
         octets_[static_cast<std::size_t>(n - 1)]->setText(QString::number(IPOctet(text, n)));
     octets_[0]->selectAll();
+}
+
+void CEditIPAddr::holdUnshownAddress(const QString& stored)
+{
+    unshown_ = stored;
+    const QString note = QString::fromLatin1(kUnshownNote).arg(stored);
+    setToolTip(note);
+    setAccessibleDescription(note);
+    for (Octet* field : octets_) {
+        field->setPlaceholderText(QString::fromLatin1(kUnshownOctet));
+        field->setToolTip(note);
+        field->setAccessibleDescription(note);
+    }
+}
+
+void CEditIPAddr::forgetUnshownAddress()
+{
+    if (unshown_.isEmpty())
+        return;
+    unshown_.clear();
+    setToolTip(QString());
+    setAccessibleDescription(QString());
+    for (Octet* field : octets_) {
+        field->setPlaceholderText(QString());
+        field->setToolTip(QString());
+        field->setAccessibleDescription(QString());
+    }
+}
+
+QString CEditIPAddr::address()
+{
+    return holdsUnshownAddress() ? unshown_ : Text();
 }
 
 CEditIPAddr::KeyOutcome CEditIPAddr::octetKeyPress(int index, const QKeyEvent& event)
@@ -455,6 +501,7 @@ void showAddress(CEditIPAddr& field, const QString& address)
         field.setText(address);
     } catch (const IpAddressAssertion&) {
         field.setText(QString());
+        field.holdUnshownAddress(address);
     }
 }
 

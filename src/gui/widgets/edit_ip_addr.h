@@ -36,6 +36,17 @@ public:
     // text is selected afterwards. Writing never emits OnIPChange.
     void setText(const QString& address);
 
+    // A stored address the field cannot show (a record, file or list may hold text that is no dotted address it
+    // takes, such as 010.0.0.1): the octets stay empty and show "?", the tooltip and the accessible description name
+    // the stored text, and the field stands for it until the user types into an octet or the program writes Text.
+    // showAddress() does this; nothing else needs to.
+    void holdUnshownAddress(const QString& stored);
+    // The stored text held that way; empty when the field shows what it stands for.
+    const QString& unshownAddress() const { return unshown_; }
+    bool holdsUnshownAddress() const { return !unshown_.isEmpty(); }
+    // What the field stands for: the unshown stored text while it holds one, else Text().
+    QString address();
+
     bool AcceptOctal() const { return acceptOctal_; }
     void setAcceptOctal(bool accept) { acceptOctal_ = accept; }
 
@@ -76,17 +87,20 @@ private:
     bool ownsWidget(const QWidget* widget) const;
     void fitToFont();
     void nameOctetsForAccessibility();
+    void forgetUnshownAddress();
 
     std::array<Octet*, kOctets> octets_{};
     std::array<QLabel*, kOctets - 1> dots_{};
     QHBoxLayout* layout_ = nullptr;
     Prompts* prompts_ = nullptr;
     bool acceptOctal_ = false;
+    QString unshown_;
     bool movingInside_ = false;
 };
 
 // Writes an address into an address field; one it cannot show (a list entry or a record may hold any text) leaves
-// it empty.
+// it empty and held as its unshown address (holdUnshownAddress), so that nothing is written back over it until the
+// user types another.
 void showAddress(CEditIPAddr& field, const QString& address);
 
 } // namespace relvo

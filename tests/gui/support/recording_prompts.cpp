@@ -19,6 +19,8 @@ const char* promptKindName(PromptKind kind)
         return "warning question";
     case PromptKind::WarningChoice:
         return "warning choice";
+    case PromptKind::SaveQuestion:
+        return "save question";
     case PromptKind::Beep:
         return "beep";
     case PromptKind::OpenFile:
@@ -39,6 +41,8 @@ RecordingPrompts::~RecordingPrompts()
 {
     if (!answers_.empty())
         ADD_FAILURE() << answers_.size() << " scripted Yes/No answer(s) never asked for";
+    if (!saveAnswers_.empty())
+        ADD_FAILURE() << saveAnswers_.size() << " scripted Save/Discard/Cancel answer(s) never asked for";
     if (!files_.empty())
         ADD_FAILURE() << files_.size() << " scripted file name(s) never asked for, the first "
                       << files_.front().toStdString();
@@ -49,6 +53,11 @@ RecordingPrompts::~RecordingPrompts()
 void RecordingPrompts::answerNext(bool yes)
 {
     answers_.push_back(yes);
+}
+
+void RecordingPrompts::answerNextSave(SaveChoice choice)
+{
+    saveAnswers_.push_back(choice);
 }
 
 void RecordingPrompts::chooseNextFile(const QString& path)
@@ -123,6 +132,19 @@ bool RecordingPrompts::askWarningChoice(const QString& title, const QString& tex
     const bool yes = nextAnswer(PromptKind::WarningChoice, title, text);
     calls_.back().buttons = {accept, reject};
     return yes;
+}
+
+SaveChoice RecordingPrompts::askSaveChanges(const QString& title, const QString& text)
+{
+    calls_.push_back({PromptKind::SaveQuestion, title, text});
+    if (saveAnswers_.empty()) {
+        ADD_FAILURE() << "unscripted save question \"" << text.toStdString()
+                      << "\": script it with answerNextSave(); answering Cancel";
+        return SaveChoice::Cancel;
+    }
+    const SaveChoice choice = saveAnswers_.front();
+    saveAnswers_.pop_front();
+    return choice;
 }
 
 void RecordingPrompts::beep()

@@ -22,6 +22,7 @@ enum class PromptKind {
     Question,
     WarningQuestion,
     WarningChoice,
+    SaveQuestion,
     Beep,
     OpenFile,
     SaveFile,
@@ -50,10 +51,11 @@ public:
     // Script. Each answer is used once, in the order given.
     void answerNext(bool yes);                // the next question(), warningQuestion() or warningChoice() (true:
                                               // its accept button)
+    void answerNextSave(SaveChoice choice);   // the next saveChanges()
     void chooseNextFile(const QString& path); // the next openFileName() or saveFileName(); empty: cancel
     void onNextModal(ModalHandler handler);   // the next runModal(): fills or presses the dialog's controls
                                               // and returns its result
-    bool scriptUsedUp() const { return answers_.empty() && files_.empty() && modals_.empty(); }
+    bool scriptUsedUp() const { return answers_.empty() && saveAnswers_.empty() && files_.empty() && modals_.empty(); }
 
     // Log.
     const std::vector<PromptCall>& calls() const { return calls_; }
@@ -74,6 +76,7 @@ protected:
     bool askWarningQuestion(const QString& title, const QString& text) override;
     bool askWarningChoice(const QString& title, const QString& text, const QString& accept,
                           const QString& reject) override;
+    SaveChoice askSaveChanges(const QString& title, const QString& text) override;
     void showBusyCursor(bool busy) override;
 
 private:
@@ -82,6 +85,7 @@ private:
 
     std::vector<PromptCall> calls_;
     std::deque<bool> answers_;
+    std::deque<SaveChoice> saveAnswers_;
     std::deque<QString> files_;
     std::deque<ModalHandler> modals_;
 };

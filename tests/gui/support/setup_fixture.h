@@ -18,8 +18,10 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace relvo::test {
@@ -170,6 +172,18 @@ protected:
         field->setFocus(Qt::MouseFocusReason);
         ASSERT_NE(QApplication::focusWidget(), nullptr) << "the window is active";
         QTest::keyClicks(nullptr, text);
+    }
+
+    // Turns the mouse wheel over a control by steps notches; negative steps turn it down (a list moves to its later
+    // items).
+    static void turnWheel(QWidget* over, int steps)
+    {
+        const QPoint at = over->rect().center();
+        for (int i = 0; i < std::abs(steps); ++i) {
+            QWheelEvent event(at, over->mapToGlobal(at), {}, {0, steps < 0 ? -120 : 120}, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(over, &event);
+        }
     }
 
     // A click on a page's tab, as a user makes it (a tab takes no focus from a click).
