@@ -5,7 +5,11 @@
 #include "model/config_record.h"
 #include "model/unit_key.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QString>
+
+#include <vector>
 
 namespace relvo::cli {
 
@@ -19,5 +23,25 @@ QString safeFileName(const QString& name);
 // unit whose page gives another address (DHCP, a stale page, an address translated on the way), that name with "-"
 // and the unit's key before ".zbxcfg" (host for an entry without a key). Made safe with safeFileName.
 QString backupFileName(const TConfigRecord& record, const QString& host, const UnitKey& key);
+
+// The files backup wrote into a folder, found again for a unit through its device-list entry (the address it is
+// reached at, and its key) and never through the name the unit reports now: backupFileName ends every unit's file
+// name with "-" and that address, or with "-" and its key. The names are read once.
+class BackupFolder {
+public:
+    explicit BackupFolder(const QString& dir);
+
+    // The unit's file in the folder (its name alone): among the files ending in "-HOST.zbxcfg" or, for a unit with
+    // a key, "-KEY.zbxcfg", the one written last (a renamed unit leaves its older file behind). Empty when none.
+    QString fileOf(const QString& host, const UnitKey& key) const;
+
+private:
+    struct File {
+        QString name;
+        QDateTime modified;
+    };
+    // By the last "-"-separated word of the name before ".zbxcfg".
+    QHash<QString, std::vector<File>> byLastWord_;
+};
 
 } // namespace relvo::cli

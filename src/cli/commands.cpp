@@ -150,6 +150,35 @@ const std::array kCommands = {
                 "communities as \"(changed)\" unless --show-secrets is given); A and B are files or units (downloaded "
                 "first); exits 0 when equal, 1 when they differ, 2 on an error",
                 cmdDiff},
+    CommandInfo{"apply",
+                "apply TEMPLATE --sections LIST|all (HOST... | --all) [--list FILE] " RELVO_LOGIN_SYNOPSIS
+                " [--parallel N] [--dry-run] [--allow-address] [--reboot] [--force] [--json] [--show-secrets]",
+                "put the chosen sections of the configuration file TEMPLATE into each unit named (HOST: an address, "
+                "or a name or key of the device list) or, with --all, into every unit of the device list that has "
+                "saved credentials (or, with -u, every unit), N at once (default 8). Each unit is downloaded and its "
+                "changes are listed field by field as diff lists them; then the sections that differ are uploaded "
+                "(a unit that holds them already is unchanged and gets nothing) and read back, and a unit is done only "
+                "when it holds what was sent. A unit keeps its own name, its own address and its Time section's "
+                "clock; everything outside the chosen sections stays its own. The Users section may be applied (when "
+                "it changes the password relvoctl logs in with, the rest of the run and the saved login use the new "
+                "one); the IP Address section needs --allow-address. The values to send are checked as check checks "
+                "them (--force sends them anyway). --dry-run lists the changes and sends nothing. A unit that applies "
+                "some of the settings after a restart is marked in the device list, and rebooted with --reboot. One "
+                "line per unit (done, unchanged, failed with the reason), then a summary; exits 0 when every unit is "
+                "done or unchanged, 1 when one failed, and 130 after Ctrl-C",
+                cmdApply},
+    CommandInfo{"drift",
+                "drift DIR (HOST... | --all) [--list FILE] " RELVO_LOGIN_SYNOPSIS
+                " [--parallel N] [--json] [--show-secrets]",
+                "compare the configuration of each unit named (or, with --all, of every unit of the device list with "
+                "saved credentials) with the file backup DIR wrote for it, found through the unit's address and key "
+                "in the device list and never through the name it reports now (a unit renamed since shows as drift "
+                "in its name). One line per unit: same, differs with the fields (backup -> unit, as diff shows them), "
+                "or not compared and why (no backup, no answer). The clock of the Time section (time.hour, "
+                "time.minute, time.day, time.month, time.year) changes by itself and is no drift; the configuration "
+                "holds no counters (the energy count is status's). Exits 0 when every unit is the same, 1 when one "
+                "differs, 2 when one could not be compared or on an error, and 130 after Ctrl-C",
+                cmdDrift},
     CommandInfo{"help", "help [COMMAND]", "print this help, or the help of one command", cmdHelp},
 };
 
@@ -218,7 +247,7 @@ int cmdHelp(const QStringList& args, CliIo& io)
     io.out << "\nOutput:\n";
     printFolded(QString::fromLatin1(kOutputHelp), QStringLiteral("  "), io);
     io.out << "\nExit status: 0 when everything asked for succeeded, 1 on a failure, 2 on a usage error, 130 when\n"
-           << "Ctrl-C ended a command on the whole device list.\n";
+           << "Ctrl-C ended a command on many units (diff, check and drift give their own meaning to 1 and 2).\n";
     io.out.flush();
     return kExitOk;
 }

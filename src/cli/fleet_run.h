@@ -58,6 +58,12 @@ struct FleetUnit {
 // one, which takes the first credentials among them.
 std::vector<FleetUnit> fleetUnits(const DeviceListStore& list, const CredentialOptions& login = {});
 
+// The units a command names with HOST... (each an address, or the name or key of a unit of list, which may be
+// null): each once, in the order given, with its list entry when it has one and the credentials of the same rule.
+// A HOST that names no unit or several is refused: nothing, after its line.
+std::optional<std::vector<FleetUnit>> namedFleetUnits(const QStringList& hosts, const DeviceListStore* list,
+                                                      const CredentialOptions& login, CliIo& io, const char* command);
+
 // Starts job index (an asynchronous engine run) and returns the object that must live until it has ended; the job
 // calls done() once when it has ended.
 using FleetJob = std::function<std::unique_ptr<QObject>(int index, std::function<void()> done)>;
