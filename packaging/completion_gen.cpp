@@ -50,8 +50,8 @@ QStringList synopsisTokens(const QString& synopsis)
                 token.chop(3);
                 repeated = true;
             } else if (token.endsWith(QLatin1Char(')')) ||
-                     (token.endsWith(QLatin1Char(']')) &&
-                      token.count(QLatin1Char(']')) > token.count(QLatin1Char('['))))
+                       (token.endsWith(QLatin1Char(']')) &&
+                        token.count(QLatin1Char(']')) > token.count(QLatin1Char('['))))
                 token.chop(1);
             else
                 break;

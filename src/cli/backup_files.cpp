@@ -6,9 +6,11 @@
 #include "storage/field_text.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <exception>
 
 namespace relvo::cli {
 
@@ -85,6 +87,56 @@ QString BackupFolder::fileOf(const QString& host, const UnitKey& key) const
         return a.modified != b.modified ? a.modified < b.modified : a.name < b.name;
     });
     return latest == candidates.end() ? QString() : latest->name;
+}
+
+namespace {
+
+// Saves on one disk can overlap (a journal commits several syncs at once); more threads than this gain nothing.
+constexpr int kWriterThreads = 4;
+
+} // namespace
+
+BackupWriter::BackupWriter(QObject* parent) : QObject(parent)
+{
+    pool_.setMaxThreadCount(kWriterThreads);
+}
+
+BackupWriter::~BackupWriter()
+{
+    pool_.waitForDone();
+}
+
+void BackupWriter::write(const QString& path, const TConfigRecord& record,
+                         std::function<void(const QString& error)> written)
+{
+    ++pending_;
+    pool_.start([this, path, record, written = std::move(written)] {
+        QString error;
+        try {
+            TConfigRecord saved = record;
+            WriteConfigFile(path, saved);
+        } catch (const std::exception& e) {
+            error = QString::fromStdString(e.what());
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, error, written = std::move(written)] {
+                --pending_;
+                written(error);
+                if (pending_ == 0)
+                    emit allWritten();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BackupWriter::waitForAll()
+{
+    if (pending_ == 0)
+        return;
+    QEventLoop loop;
+    connect(this, &BackupWriter::allWritten, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace relvo::cli

@@ -7,8 +7,11 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QObject>
 #include <QString>
+#include <QThreadPool>
 
+#include <functional>
 #include <vector>
 
 namespace relvo::cli {
@@ -42,6 +45,29 @@ private:
     };
     // By the last "-"-separated word of the name before ".zbxcfg".
     QHash<QString, std::vector<File>> byLastWord_;
+};
+
+// Writes configuration files on threads of its own: each save waits for the disk (an atomic save syncs the file
+// before it replaces the old one), and thousands of them one after another on the thread that talks to the units
+// would hold every unit up meanwhile. Each write's end is reported on the thread that asked for it, from its event
+// loop.
+class BackupWriter : public QObject {
+    Q_OBJECT
+public:
+    explicit BackupWriter(QObject* parent = nullptr);
+    ~BackupWriter() override; // waits for the writes under way
+
+    // Saves record as path (WriteConfigFile); written gets an empty text, or why the file could not be written.
+    void write(const QString& path, const TConfigRecord& record, std::function<void(const QString& error)> written);
+    // Waits, with a local event loop, until every write has ended and been reported.
+    void waitForAll();
+
+signals:
+    void allWritten();
+
+private:
+    QThreadPool pool_;
+    int pending_ = 0;
 };
 
 } // namespace relvo::cli

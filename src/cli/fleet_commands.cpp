@@ -117,37 +117,39 @@ int cmdBackup(const QStringList& arguments, CliIo& io)
         // The names written in this run, compared as a file system that ignores case would: one unit's file must
         // never replace another's, whatever the folder lies on.
         QSet<QString> written;
+        BackupWriter writer;
+        const auto finished = [&](std::size_t i, const QString& problem) {
+            const QString& host = units[i].target->host;
+            if (problem.isEmpty()) {
+                progress.progressLine(unitLine(command, host, QStringLiteral("saved \"%1\"").arg(files[i])));
+            } else {
+                ends[i] = UnitEnd::Failed;
+                messages[i] = problem;
+                files[i].clear();
+                progress.line(unitLine(command, host, problem));
+            }
+            progress.advance();
+        };
         const auto ended = [&](std::size_t i, const DownloadResult& result, const TConfigRecord& downloaded) {
             if (result.outcome == DownloadOutcome::Cancelled)
                 return; // Ctrl-C: nothing was written, and the summary says so
             endedOnItsOwn[i] = true;
             const FleetUnit& unit = units[i];
             const QString host = unit.target->host;
-            QString problem = downloadProblem(result, host);
-            if (problem.isEmpty()) {
-                const QString name = backupFileName(downloaded, host, unit.key);
-                if (written.contains(name.toCaseFolded())) {
-                    problem = QStringLiteral("another unit of this backup was saved as \"%1\"; nothing was written")
-                                  .arg(name);
-                } else {
-                    try {
-                        TConfigRecord saved = downloaded;
-                        WriteConfigFile(QDir(dir).filePath(name), saved);
-                        written.insert(name.toCaseFolded());
-                        files[i] = name;
-                    } catch (const std::exception& e) {
-                        problem = QString::fromStdString(e.what());
-                    }
-                }
+            if (const QString problem = downloadProblem(result, host); !problem.isEmpty()) {
+                finished(i, problem);
+                return;
             }
-            if (problem.isEmpty()) {
-                progress.progressLine(unitLine(command, host, QStringLiteral("saved \"%1\"").arg(files[i])));
-            } else {
-                ends[i] = UnitEnd::Failed;
-                messages[i] = problem;
-                progress.line(unitLine(command, host, problem));
+            const QString name = backupFileName(downloaded, host, unit.key);
+            if (written.contains(name.toCaseFolded())) {
+                finished(
+                    i,
+                    QStringLiteral("another unit of this backup was saved as \"%1\"; nothing was written").arg(name));
+                return;
             }
-            progress.advance();
+            written.insert(name.toCaseFolded());
+            files[i] = name;
+            writer.write(QDir(dir).filePath(name), downloaded, [&, i](const QString& error) { finished(i, error); });
         };
         const bool interrupted = runFleet(
             static_cast<int>(asked.size()), options->parallel,
@@ -163,6 +165,7 @@ int cmdBackup(const QStringList& arguments, CliIo& io)
                 return engine;
             },
             [](QObject& job) { static_cast<DownloadEngine&>(job).cancel(); });
+        writer.waitForAll(); // files whose units have ended are written, also after Ctrl-C
         progress.close();
         if (interrupted)
             markNotDone(asked, endedOnItsOwn, ends, messages);

@@ -54,18 +54,36 @@ int sectionOfPath(QStringView path)
 
 std::vector<ConfigDifference> settingDifferences(const TConfigRecord& before, const TConfigRecord& after)
 {
-    std::vector<ConfigDifference> out = configDifferences(before, after);
-    std::erase_if(out, [](const ConfigDifference& d) { return sectionOfPath(d.path) == 0 || changesByItself(d.path); });
-    return out;
+    std::vector<int> all;
+    for (const SectionInfo& s : kSections)
+        all.push_back(s.number);
+    return settingDifferences(before, after, all);
 }
 
 std::vector<ConfigDifference> settingDifferences(const TConfigRecord& before, const TConfigRecord& after,
                                                  std::span<const int> sections)
 {
-    std::vector<ConfigDifference> out = settingDifferences(before, after);
-    std::erase_if(out, [&](const ConfigDifference& d) {
-        return std::ranges::find(sections, sectionOfPath(d.path)) == sections.end();
-    });
+    const auto chosen = [&](int n) { return std::ranges::find(sections, n) != sections.end(); };
+    // The view of a section is made only when its bytes say something else: thousands of units are compared, and
+    // most hold what they are compared with. The counts of the version block go with Users and Groups.
+    const bool counts =
+        before.version.userCount != after.version.userCount || before.version.groupCount != after.version.groupCount;
+    QJsonObject a;
+    QJsonObject b;
+    for (const SectionInfo& s : kSections) {
+        const bool carriesCounts =
+            s.number == kVersionSection && counts && (chosen(kUsersSection) || chosen(kGroupsSection));
+        if ((chosen(s.number) && !sectionSame(before, after, s)) || carriesCounts) {
+            const QString key = QLatin1String(s.key.data(), static_cast<qsizetype>(s.key.size()));
+            a.insert(key, sectionJson(before, s.number));
+            b.insert(key, sectionJson(after, s.number));
+        }
+    }
+    if (a.isEmpty())
+        return {};
+    std::vector<ConfigDifference> out = viewDifferences(a, b);
+    std::erase_if(out,
+                  [&](const ConfigDifference& d) { return changesByItself(d.path) || !chosen(sectionOfPath(d.path)); });
     return out;
 }
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
 
 namespace relvo {
@@ -213,6 +215,46 @@ TEST(FleetCompare, AFixedAddressOtherThanTheOneAUnitAnswersAtMovesItAway)
         r.ip.ipMode = c.mode;
         setText(r.ip.ipAddress, c.page);
         EXPECT_EQ(movesUnitAway(r, QString::fromLatin1(c.host)), c.moves) << int(c.mode) << " " << c.page;
+    }
+}
+
+// Sections whose bytes are the same are not looked at; where they differ, the chosen sections give what the whole
+// comparison gives for them, also where the bytes differ and the values do not.
+TEST(FleetCompare, TheChosenSectionsGiveWhatTheWholeComparisonGivesForThem)
+{
+    const TConfigRecord a = unitRecord();
+    const std::function<void(TConfigRecord&)> changes[] = {
+        [](TConfigRecord&) {},
+        [](TConfigRecord& r) { r.syslog.syslogServer[14] = 'x'; }, // after the terminator: no value changes
+        [](TConfigRecord& r) { r.device.voltageHighAlarm = std::numeric_limits<float>::quiet_NaN(); },
+        [](TConfigRecord& r) { setText(r.users[2].name, ""), r.version.userCount = 2; },
+        [](TConfigRecord& r) { r.version.groupCount = 0; },
+        [](TConfigRecord& r) { r.version.firmwareInfo[1] = 9; },
+        [](TConfigRecord& r) { setText(r.fileVersion, "1.30"), r.time.minute = 3; },
+        [](TConfigRecord& r) { r.events[15].applyTo = 4, r.autoPing[0].frequency = 99, r.ip.ipMode = kIpModeDhcp; },
+    };
+    const std::vector<int> choices[] = {{kSyslogSection},
+                                        {kUsersSection},
+                                        {kGroupsSection, kDeviceSection},
+                                        {kVersionSection},
+                                        {kEventsSection, kAutoPingSection, kIpSection, kTimeSection}};
+    for (std::size_t c = 0; c < std::size(changes); ++c) {
+        TConfigRecord b = a;
+        changes[c](b);
+        std::vector<ConfigDifference> whole = configDifferences(a, b);
+        std::erase_if(whole,
+                      [](const ConfigDifference& d) { return d.path == u"fileVersion" || changesByItself(d.path); });
+        EXPECT_EQ(settingDifferences(a, b).size(), whole.size()) << c;
+        for (const std::vector<int>& sections : choices) {
+            std::vector<QString> expected;
+            for (const ConfigDifference& d : whole)
+                if (std::ranges::find(sections, sectionOfPath(d.path)) != sections.end())
+                    expected.push_back(d.path);
+            std::vector<QString> got;
+            for (const ConfigDifference& d : settingDifferences(a, b, sections))
+                got.push_back(d.path);
+            EXPECT_EQ(got, expected) << "change " << c << ", sections from " << sections.front();
+        }
     }
 }
 
