@@ -1,5 +1,6 @@
 // fleet_bench: what the fleet commands cost beside single downloads, with 2,000 simulated units on loopback
-// (127.0.30.1 to 127.0.37.250, in threads of their own) and 20 silent ones (127.0.38.1-20). In one run:
+// (127.1.0.1 to 127.1.7.250, in threads of their own; FB_UNITS=N for up to 10,000, to 127.1.39.250) and 20 silent
+// ones (127.1.200.1-20). In one run:
 // - single downloads one after another (DownloadEngine::run): one download's time, and the ideal of a fleet command,
 //   N / parallel x one download;
 // - relvoctl backup of the 2,000 units with --parallel 16, 32, 64 and on up to the limit, each beside its ideal
@@ -9,8 +10,11 @@
 // - the backup of 1,980 answering and 20 silent units, beside what it costs when the silent units' bounded waits
 //   run beside the others;
 // - the peak memory of each relvoctl process beside one downloading a single unit (goal: under 100 MB).
-// relvoctl runs as a child process, so its time and memory are its own. Prints figures, asserts nothing. Build
-// without sanitizers for figures worth comparing.
+// relvoctl runs as a child process, so its time and memory are its own. The simulated units share the machine's
+// cores with it (and, on a shared machine, with whatever else runs): the load average is printed before and after.
+// Prints figures, asserts nothing. Build without sanitizers for figures worth comparing. FB_QUICK=1 runs the backup
+// at --parallel 64 only, FB_PARALLEL=64,256 at the values given; FB_THREADS=N spreads the units over N threads
+// (default 4).
 #include "cli/fleet_run.h"
 #include "model/config_sections.h"
 #include "model/text_field.h"
@@ -22,6 +26,7 @@
 #include "unit_thread.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -31,6 +36,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -41,7 +47,10 @@ using namespace relvo;
 
 namespace {
 
-constexpr int kUnits = 2000;
+constexpr int kMaxUnits = 10000;
+const int kUnits = qEnvironmentVariableIntValue("FB_UNITS") > 0
+                       ? std::min(qEnvironmentVariableIntValue("FB_UNITS"), kMaxUnits)
+                       : 2000;
 constexpr int kSilentUnits = 20;
 constexpr int kUnitsPerBlock = 250;
 constexpr int kParallel = 64;
@@ -56,11 +65,38 @@ constexpr int kUnitReplyDelayMs = 5;
 
 QString goodAddress(int i)
 {
-    return QStringLiteral("127.0.%1.%2").arg(30 + i / kUnitsPerBlock).arg(i % kUnitsPerBlock + 1);
+    return QStringLiteral("127.1.%1.%2").arg(i / kUnitsPerBlock).arg(i % kUnitsPerBlock + 1);
 }
 QString silentAddress(int i)
 {
-    return QStringLiteral("127.0.38.%1").arg(i + 1);
+    return QStringLiteral("127.1.200.%1").arg(i + 1);
+}
+
+// The --parallel values the backup runs with: 16, 32, 64 and on up to the limit; FB_QUICK=1 only 64; FB_PARALLEL a
+// comma-separated list of its own (values above the limit left out).
+std::vector<int> backupParallels()
+{
+    std::vector<int> values;
+    if (qEnvironmentVariableIsSet("FB_PARALLEL")) {
+        for (const QString& word : qEnvironmentVariable("FB_PARALLEL").split(QLatin1Char(','), Qt::SkipEmptyParts))
+            values.push_back(word.toInt());
+    } else if (qEnvironmentVariableIsSet("FB_QUICK")) {
+        values.push_back(kParallel);
+    } else {
+        for (int p = 16; p <= cli::kMaxParallel; p *= 2)
+            values.push_back(p);
+    }
+    std::erase_if(values, [](int p) { return p < 1 || p > cli::kMaxParallel; });
+    return values;
+}
+
+// The machine's load average over the last minute, as /proc/loadavg gives it ("?" where there is none).
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 0);
 }
 
 UnitKey keyOf(int series, int i)
@@ -293,6 +329,7 @@ int main(int argc, char** argv)
     });
     const double oneDownload = singles / kSingles;
     const auto ideal = [&](int parallel) { return static_cast<double>(kUnits) / parallel * oneDownload; };
+    std::printf("load average before: %s\n", qPrintable(loadAverage()));
     std::printf("%d units (%d threads of simulated units), each answering a request after %d ms\n"
                 "%d single downloads one after another: %.3f s (%.1f ms each, %d completed)\n",
                 kUnits, kUnitThreads, kUnitReplyDelayMs, kSingles, singles, oneDownload * 1000, completed);
@@ -300,11 +337,7 @@ int main(int argc, char** argv)
     int folders = 0;
     const auto freshFolder = [&] { return scratch.filePath(QStringLiteral("backup%1").arg(++folders)); };
     long backupPeak = 0;
-    for (const int parallel : {16, 32, 64, 128, 256}) {
-        if (qEnvironmentVariableIsSet("FB_QUICK") && parallel != 64)
-            continue;
-        if (parallel > cli::kMaxParallel)
-            break;
+    for (const int parallel : backupParallels()) {
         const QString folder = freshFolder();
         rusage before{};
         ::getrusage(RUSAGE_SELF, &before);
@@ -362,5 +395,6 @@ int main(int argc, char** argv)
     std::printf("peak memory: relvoctl download %.1f MiB, backup of %d units %.1f MiB, apply to %d units %.1f MiB "
                 "(goal: under 100 MB)\n",
                 mib(single.peakKiB), kUnits, mib(backupPeak), kUnits, mib(apply.peakKiB));
+    std::printf("load average after: %s\n", qPrintable(loadAverage()));
     return 0;
 }

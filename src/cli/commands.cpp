@@ -116,15 +116,15 @@ const std::array kCommands = {
                 "object per line), until Ctrl-C (exit 0) or N polls; a failed poll prints its failure line on "
                 "stderr and the watch goes on",
                 cmdStatus},
-    CommandInfo{"status --all",
-                "status --all [--list FILE] " RELVO_LOGIN_SYNOPSIS " [--parallel N] [--json | --prometheus]",
-                "show the outlets and meters of every unit of the device list that has saved credentials (or, with "
-                "-u, every unit), N at once (default 8), in one table; --prometheus prints the Prometheus text "
-                "format (relvo_up, relvo_outlet_state, relvo_current_amperes, relvo_voltage_volts, "
-                "relvo_power_watts, relvo_energy_kwh_total, labelled unit and address) for a textfile collector; "
-                "the device list is not changed; exits 1 when a unit failed, after printing every unit, and 130 "
-                "after Ctrl-C, with the units not asked named",
-                cmdStatusAll},
+    CommandInfo{
+        "status --all", "status --all [--list FILE] " RELVO_LOGIN_SYNOPSIS " [--parallel N] [--json | --prometheus]",
+        "show the outlets and meters of every unit of the device list that has saved credentials (or, with "
+        "-u, every unit), N at once (default 8, at most 256), in one table; --prometheus prints the Prometheus text "
+        "format (relvo_up, relvo_outlet_state, relvo_current_amperes, relvo_voltage_volts, "
+        "relvo_power_watts, relvo_energy_kwh_total, labelled unit and address) for a textfile collector; "
+        "the device list is not changed; exits 1 when a unit failed, after printing every unit, and 130 "
+        "after Ctrl-C, with the units not asked named",
+        cmdStatusAll},
     CommandInfo{"on", "on HOST --outlets LIST [--delay N] [--cycle N] [--wait] " RELVO_LOGIN_SYNOPSIS " [--list FILE]",
                 "switch outlets on (LIST: 1,3,8, all or none; delay 0 to 99 and cycle time 1 to 99 seconds, "
                 "default the unit's; --wait follows the outlets until they settle)",
@@ -139,7 +139,8 @@ const std::array kCommands = {
                 "set a unit's energy count back to zero, then show its status", cmdResetEnergy},
     CommandInfo{"backup", "backup DIR [--list FILE] " RELVO_LOGIN_SYNOPSIS " [--parallel N] [--json]",
                 "download every unit of the device list that has saved credentials (or, with -u, every unit), N at "
-                "once (default 8), into folder DIR, one file per unit named as the window names a download (a unit "
+                "once (default 8, at most 256), into folder DIR, one file per unit named as the window names a "
+                "download (a unit "
                 "whose IP Address page gives another address than the one it answered at gets its key added); a "
                 "unit that fails keeps its earlier file; units without credentials are skipped and named; exits 1 "
                 "when a unit failed, and 130 after Ctrl-C, with the units not saved named",
@@ -155,7 +156,8 @@ const std::array kCommands = {
                 " [--parallel N] [--dry-run] [--allow-address] [--reboot] [--force] [--json] [--show-secrets]",
                 "put the chosen sections of the configuration file TEMPLATE into each unit named (HOST: an address, "
                 "or a name or key of the device list) or, with --all, into every unit of the device list that has "
-                "saved credentials (or, with -u, every unit), N at once (default 8). Each unit is downloaded and its "
+                "saved credentials (or, with -u, every unit), N at once (default 8, at most 256). Each unit is "
+                "downloaded and its "
                 "changes are listed field by field as diff lists them; then the sections that differ are uploaded "
                 "(a unit that holds them already is unchanged and gets nothing) and read back, and a unit is done only "
                 "when it holds what was sent. A unit keeps its own name, its own address and its Time section's "
@@ -171,7 +173,8 @@ const std::array kCommands = {
                 "drift DIR (HOST... | --all) [--list FILE] " RELVO_LOGIN_SYNOPSIS
                 " [--parallel N] [--json] [--show-secrets]",
                 "compare the configuration of each unit named (or, with --all, of every unit of the device list with "
-                "saved credentials) with the file backup DIR wrote for it, found through the unit's address and key "
+                "saved credentials), N at once (default 8, at most 256), with the file backup DIR wrote for it, found "
+                "through the unit's address and key "
                 "in the device list and never through the name it reports now (a unit renamed since shows as drift "
                 "in its name). One line per unit: same, differs with the fields (backup -> unit, as diff shows them), "
                 "or not compared and why (no backup, no answer). The clock of the Time section (time.hour, "

@@ -24,7 +24,7 @@ namespace relvo::cli {
 // At most this many units are asked at once unless --parallel says otherwise, and never more than the maximum:
 // each run holds a socket, and a process has a limited number of them.
 inline constexpr int kDefaultParallel = 8;
-inline constexpr int kMaxParallel = 64;
+inline constexpr int kMaxParallel = 256;
 
 // The options every fleet command takes.
 struct FleetOptions {
