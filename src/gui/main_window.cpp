@@ -23,7 +23,6 @@
 #include "protocol/control_request.h"
 #include "storage/field_text.h"
 #include "storage/record_file.h"
-#include "storage/storage_error.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,7 +40,6 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>

@@ -111,8 +111,6 @@ public:
     UnitGate& gate() { return gate_; }
     // The unit session: the target, the clicked entry and the logins kept for this run.
     const UnitSession& session() const { return session_; }
-    // The entry of the selected row (a right click selects a row without filling the Connect panel).
-    std::optional<EntryRef> selectedEntry() const;
     // The setting pages (pagecontrol1). The thirteen pages of makeSettingPages are made when first needed (Setup
     // mode, or these accessors), not at start.
     PageControl* settingPages();
@@ -215,6 +213,8 @@ private:
     void showFailure(const ControlResult& control);
     void startPanelCommand(ControlOperation operation);
 
+    // The entry of the selected row (a right click selects a row without filling the Connect panel).
+    std::optional<EntryRef> selectedEntry() const;
     // The credentials of the Connect panel.
     QString controlUser() const;
     QString controlPassword() const;
