@@ -649,15 +649,11 @@ void MainWindow::AddStrandix1Click()
         return;
     // A unit that answered is in the list already (added by its answer, or known): it is not added twice.
     if (!addDialog_->unitFound())
-        appendAddressEntry(addDialog_->IPAddress()->Text(), addDialog_->userName()->text(),
-                           addDialog_->password()->text(), addDialog_->CheckBox1()->isChecked());
+        session_.addAddressEntry(addDialog_->IPAddress()->Text(),
+                                 {addDialog_->userName()->text(), addDialog_->password()->text()},
+                                 addDialog_->CheckBox1()->isChecked());
     ReloadDeviceList();
     hidePanelContents();
-}
-
-void MainWindow::appendAddressEntry(const QString& address, const QString& user, const QString& password, bool save)
-{
-    session_.addAddressEntry(address, {user, password}, save);
 }
 
 void MainWindow::addAddressOnly()
@@ -672,7 +668,7 @@ void MainWindow::addAddressOnly()
         addDialog_->done(QDialog::Accepted); // AddStrandix1Click appends it
         return;
     }
-    appendAddressEntry(addDialog_->IPAddress()->Text(), QString(), QString(), false);
+    session_.addAddressEntry(addDialog_->IPAddress()->Text(), {}, false);
     ReloadDeviceList();
     hidePanelContents();
     addDialog_->hide();

@@ -225,7 +225,6 @@ private:
     // Empties the target, ipDisplay, controlUSER and controlPASS (and with the target the polling stops).
     void ClearConnectFields();
     void updateRebootButton();
-    void appendAddressEntry(const QString& address, const QString& user, const QString& password, bool save);
     // The Add dialog's Ok with an empty user name and password: the address alone is listed (or refused with its
     // message), the unit is not asked.
     void addAddressOnly();
