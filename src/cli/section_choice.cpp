@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <string_view>
 
 namespace relvo::cli {
 
@@ -13,8 +14,8 @@ QString sectionTitles(const std::vector<int>& sections)
 {
     QStringList titles;
     for (const int n : sections)
-        if (const SectionInfo* s = sectionByNumber(n))
-            titles << QString::fromLatin1(s->title.data(), static_cast<qsizetype>(s->title.size()));
+        if (const std::string_view title = sectionTitle(n); !title.empty())
+            titles << QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size()));
     return titles.join(QStringLiteral(", "));
 }
 

@@ -133,19 +133,13 @@ void followSavedLogin(const UnitCommandLine& line, const LoginPasswordChange& ch
     io.err << Qt::endl;
 }
 
-QString sectionTitle(int number)
-{
-    const std::string_view title = kSections[static_cast<std::size_t>(number - 1)].title;
-    return QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size()));
-}
-
 // Draws the download's progress on stderr: a bar on a terminal, one line per section with --verbose elsewhere, and
 // nothing at all otherwise (a script hears only of failures).
 void showProgress(DownloadEngine& engine, CliIo& io)
 {
     QObject::connect(&engine, &DownloadEngine::sectionStarted, &engine, [&io](int section) {
         if (!io.errIsTerminal)
-            progress(io, QStringLiteral("download: %1").arg(sectionTitle(section)));
+            progress(io, QStringLiteral("download: %1").arg(QString::fromLatin1(sectionTitle(section))));
     });
     if (!io.errIsTerminal)
         return;
@@ -233,7 +227,8 @@ int cmdUpload(const QStringList& args, CliIo& io)
         QObject::connect(&engine, &UploadEngine::errorMessage, &engine,
                          [&io, &target](const QString& text) { unitFail(io, "upload", target.host, text); });
         QObject::connect(&engine, &UploadEngine::sectionFinished, &engine, [&io](int section, bool ok) {
-            io.out << sectionTitle(section) << ": " << (ok ? msg::kSectionOk : msg::kSectionFailed) << Qt::endl;
+            io.out << QString::fromLatin1(sectionTitle(section)) << ": " << (ok ? msg::kSectionOk : msg::kSectionFailed)
+                   << Qt::endl;
         });
         QObject::connect(&engine, &UploadEngine::information, &engine,
                          [&io](const QString& text) { io.out << text << Qt::endl; });
