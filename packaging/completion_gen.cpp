@@ -35,24 +35,29 @@ bool isValueWord(const QString& token)
     return !token.isEmpty() && token.front().isUpper();
 }
 
-// The words of a synopsis without the brackets, parentheses and "..." that group and repeat them; "|" only
-// separates alternatives. Brackets inside a word stay ("--delete SECTION[N]").
+// The words of a synopsis without the brackets and parentheses that group them; "|" only separates alternatives.
+// Brackets inside a word stay ("--delete SECTION[N]"), and so does the "..." of a value word that may be repeated
+// ("HOST...": every operand from there on is one).
 QStringList synopsisTokens(const QString& synopsis)
 {
     QStringList tokens;
     for (QString token : synopsis.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         while (token.startsWith(QLatin1Char('[')) || token.startsWith(QLatin1Char('(')))
             token.remove(0, 1);
+        bool repeated = false;
         for (;;) {
-            if (token.endsWith(QLatin1String("...")))
+            if (token.endsWith(QLatin1String("..."))) {
                 token.chop(3);
-            else if (token.endsWith(QLatin1Char(')')) ||
-                     (token.endsWith(QLatin1Char(']')) &&
-                      token.count(QLatin1Char(']')) > token.count(QLatin1Char('['))))
+                repeated = true;
+            } else if (token.endsWith(QLatin1Char(')')) ||
+                       (token.endsWith(QLatin1Char(']')) &&
+                        token.count(QLatin1Char(']')) > token.count(QLatin1Char('['))))
                 token.chop(1);
             else
                 break;
         }
+        if (repeated && isValueWord(token))
+            token += QLatin1String("...");
         if (!token.isEmpty() && token != QLatin1String("|"))
             tokens.append(token);
     }

@@ -116,15 +116,15 @@ const std::array kCommands = {
                 "object per line), until Ctrl-C (exit 0) or N polls; a failed poll prints its failure line on "
                 "stderr and the watch goes on",
                 cmdStatus},
-    CommandInfo{"status --all",
-                "status --all [--list FILE] " RELVO_LOGIN_SYNOPSIS " [--parallel N] [--json | --prometheus]",
-                "show the outlets and meters of every unit of the device list that has saved credentials (or, with "
-                "-u, every unit), N at once (default 8), in one table; --prometheus prints the Prometheus text "
-                "format (relvo_up, relvo_outlet_state, relvo_current_amperes, relvo_voltage_volts, "
-                "relvo_power_watts, relvo_energy_kwh_total, labelled unit and address) for a textfile collector; "
-                "the device list is not changed; exits 1 when a unit failed, after printing every unit, and 130 "
-                "after Ctrl-C, with the units not asked named",
-                cmdStatusAll},
+    CommandInfo{
+        "status --all", "status --all [--list FILE] " RELVO_LOGIN_SYNOPSIS " [--parallel N] [--json | --prometheus]",
+        "show the outlets and meters of every unit of the device list that has saved credentials (or, with "
+        "-u, every unit), N at once (default 8, at most 256), in one table; --prometheus prints the Prometheus text "
+        "format (relvo_up, relvo_outlet_state, relvo_current_amperes, relvo_voltage_volts, "
+        "relvo_power_watts, relvo_energy_kwh_total, labelled unit and address) for a textfile collector; "
+        "the device list is not changed; exits 1 when a unit failed, after printing every unit, and 130 "
+        "after Ctrl-C, with the units not asked named",
+        cmdStatusAll},
     CommandInfo{"on", "on HOST --outlets LIST [--delay N] [--cycle N] [--wait] " RELVO_LOGIN_SYNOPSIS " [--list FILE]",
                 "switch outlets on (LIST: 1,3,8, all or none; delay 0 to 99 and cycle time 1 to 99 seconds, "
                 "default the unit's; --wait follows the outlets until they settle)",
@@ -139,7 +139,8 @@ const std::array kCommands = {
                 "set a unit's energy count back to zero, then show its status", cmdResetEnergy},
     CommandInfo{"backup", "backup DIR [--list FILE] " RELVO_LOGIN_SYNOPSIS " [--parallel N] [--json]",
                 "download every unit of the device list that has saved credentials (or, with -u, every unit), N at "
-                "once (default 8), into folder DIR, one file per unit named as the window names a download (a unit "
+                "once (default 8, at most 256), into folder DIR, one file per unit named as the window names a "
+                "download (a unit "
                 "whose IP Address page gives another address than the one it answered at gets its key added); a "
                 "unit that fails keeps its earlier file; units without credentials are skipped and named; exits 1 "
                 "when a unit failed, and 130 after Ctrl-C, with the units not saved named",
@@ -150,6 +151,37 @@ const std::array kCommands = {
                 "communities as \"(changed)\" unless --show-secrets is given); A and B are files or units (downloaded "
                 "first); exits 0 when equal, 1 when they differ, 2 on an error",
                 cmdDiff},
+    CommandInfo{"apply",
+                "apply TEMPLATE --sections LIST|all (HOST... | --all) [--list FILE] " RELVO_LOGIN_SYNOPSIS
+                " [--parallel N] [--dry-run] [--allow-address] [--reboot] [--force] [--json] [--show-secrets]",
+                "put the chosen sections of the configuration file TEMPLATE into each unit named (HOST: an address, "
+                "or a name or key of the device list) or, with --all, into every unit of the device list that has "
+                "saved credentials (or, with -u, every unit), N at once (default 8, at most 256). Each unit is "
+                "downloaded and its "
+                "changes are listed field by field as diff lists them; then the sections that differ are uploaded "
+                "(a unit that holds them already is unchanged and gets nothing) and read back, and a unit is done only "
+                "when it holds what was sent. A unit keeps its own name, its own address and its Time section's "
+                "clock; everything outside the chosen sections stays its own. The Users section may be applied (when "
+                "it changes the password relvoctl logs in with, the rest of the run and the saved login use the new "
+                "one); the IP Address section needs --allow-address. The values to send are checked as check checks "
+                "them (--force sends them anyway). --dry-run lists the changes and sends nothing. A unit that applies "
+                "some of the settings after a restart is marked in the device list, and rebooted with --reboot. One "
+                "line per unit (done, unchanged, failed with the reason), then a summary; exits 0 when every unit is "
+                "done or unchanged, 1 when one failed, and 130 after Ctrl-C",
+                cmdApply},
+    CommandInfo{"drift",
+                "drift DIR (HOST... | --all) [--list FILE] " RELVO_LOGIN_SYNOPSIS
+                " [--parallel N] [--json] [--show-secrets]",
+                "compare the configuration of each unit named (or, with --all, of every unit of the device list with "
+                "saved credentials), N at once (default 8, at most 256), with the file backup DIR wrote for it, found "
+                "through the unit's address and key "
+                "in the device list and never through the name it reports now (a unit renamed since shows as drift "
+                "in its name). One line per unit: same, differs with the fields (backup -> unit, as diff shows them), "
+                "or not compared and why (no backup, no answer). The clock of the Time section (time.hour, "
+                "time.minute, time.day, time.month, time.year) changes by itself and is no drift; the configuration "
+                "holds no counters (the energy count is status's). Exits 0 when every unit is the same, 1 when one "
+                "differs, 2 when one could not be compared or on an error, and 130 after Ctrl-C",
+                cmdDrift},
     CommandInfo{"help", "help [COMMAND]", "print this help, or the help of one command", cmdHelp},
 };
 
@@ -218,7 +250,7 @@ int cmdHelp(const QStringList& args, CliIo& io)
     io.out << "\nOutput:\n";
     printFolded(QString::fromLatin1(kOutputHelp), QStringLiteral("  "), io);
     io.out << "\nExit status: 0 when everything asked for succeeded, 1 on a failure, 2 on a usage error, 130 when\n"
-           << "Ctrl-C ended a command on the whole device list.\n";
+           << "Ctrl-C ended a command on many units (diff, check and drift give their own meaning to 1 and 2).\n";
     io.out.flush();
     return kExitOk;
 }

@@ -50,5 +50,7 @@ int cmdResetEnergy(const QStringList& args, CliIo& io);
 int cmdBackup(const QStringList& args, CliIo& io);
 int cmdStatusAll(const QStringList& args, CliIo& io); // status --all
 int cmdDiff(const QStringList& args, CliIo& io);
+int cmdApply(const QStringList& args, CliIo& io);
+int cmdDrift(const QStringList& args, CliIo& io);
 
 } // namespace relvo::cli

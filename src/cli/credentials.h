@@ -4,8 +4,8 @@
 // the machine in the process list), --password-file FILE (its first line; a file others can read is refused), or
 // the RELVO_PASSWORD environment variable, in that order; else from the saved login when its user is the one
 // chosen; else, when standard input is a terminal, from a prompt that does not echo. Every command that logs in
-// (download, upload, reboot, status, on, off, cycle, reset-energy, diff, backup, status --all) takes the same
-// options through takeCredentialOptions and lists them in its help with kLoginSynopsis.
+// (download, upload, reboot, status, on, off, cycle, reset-energy, diff, backup, status --all, apply, drift) takes the
+// same options through takeCredentialOptions and lists them in its help with kLoginSynopsis.
 
 #include "cli/cli_io.h"
 #include "storage/device_list.h"

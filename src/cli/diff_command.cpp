@@ -4,6 +4,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/cli_text.h"
+#include "cli/difference_text.h"
 #include "cli/list_support.h"
 #include "cli/unit_text.h"
 #include "components/ipedit/ip_addr_utils.h"
@@ -32,8 +33,6 @@ constexpr char kCommand[] = "diff";
 constexpr int kExitDiffer = 1;
 constexpr int kExitTrouble = 2;
 
-constexpr char kChangedSecret[] = "(changed)";
-
 // One side of the comparison: a file when one exists under that name, else the unit at that address or of that
 // name or key in the list, downloaded whole; a text that is neither is opened as a file (and its failure says so).
 // Nothing after one line on stderr.
@@ -60,28 +59,6 @@ std::optional<TConfigRecord> loadSide(const QString& side, const CredentialOptio
     // Compared as it would be saved, so that a file saved from the same unit is equal to it.
     setText(rec.fileVersion, kCurrentFileVersion);
     return rec;
-}
-
-// A value as diff prints it: the words get shows for a field of a setting page ("Last", "G - Racks", "20.0"), a
-// number or check box bare and any other text quoted; a path the pages do not show, or a list value outside its
-// list, as the JSON view has it.
-QString shownValue(const TConfigRecord& rec, const QString& path, const QJsonValue& stored)
-{
-    const std::optional<FieldRef> ref = fieldRule(path);
-    if (!ref)
-        return compactJson(stored);
-    const QString shown = ref->spec->show(rec, ref->element);
-    switch (ref->spec->kind) {
-    case FieldKind::Number:
-    case FieldKind::Mask:
-    case FieldKind::Flag:
-        return shown.trimmed().isEmpty() ? compactJson(stored) : printable(shown.trimmed());
-    case FieldKind::Choice:
-        return shown.isEmpty() ? compactJson(stored) : compactJson(shown);
-    case FieldKind::Text:
-        return compactJson(shown);
-    }
-    return compactJson(stored);
 }
 
 } // namespace
@@ -112,29 +89,16 @@ int cmdDiff(const QStringList& arguments, CliIo& io)
         const std::vector<ConfigDifference> differences = configDifferences(*before, *after);
         if (json) {
             QJsonArray rows;
-            for (const ConfigDifference& d : differences) {
-                const bool masked = !secrets && isSecretPath(d.path);
-                QJsonObject row{{QStringLiteral("path"), d.path},
-                                {QStringLiteral("old"), masked ? maskedSecret(d.before) : d.before},
-                                {QStringLiteral("new"), masked ? maskedSecret(d.after) : d.after}};
-                if (masked)
-                    row.insert(QStringLiteral("masked"), true);
-                rows.append(row);
-            }
+            for (const ConfigDifference& d : differences)
+                rows.append(differenceJson(d, secrets));
             io.out << QJsonDocument(QJsonObject{{QStringLiteral("a"), operands->at(0)},
                                                 {QStringLiteral("b"), operands->at(1)},
                                                 {QStringLiteral("equal"), differences.empty()},
                                                 {QStringLiteral("differences"), rows}})
                           .toJson(QJsonDocument::Indented);
         } else {
-            for (const ConfigDifference& d : differences) {
-                io.out << d.path << ": ";
-                if (!secrets && isSecretPath(d.path))
-                    io.out << kChangedSecret << '\n';
-                else
-                    io.out << shownValue(*before, d.path, d.before) << " -> " << shownValue(*after, d.path, d.after)
-                           << '\n';
-            }
+            for (const ConfigDifference& d : differences)
+                io.out << differenceLine(*before, *after, d, secrets) << '\n';
         }
         io.out.flush();
         return differences.empty() ? kExitOk : kExitDiffer;

@@ -5,12 +5,12 @@
 #include "cli/backup_files.h"
 #include "cli/cli_args.h"
 #include "cli/cli_text.h"
+#include "cli/fleet_report.h"
 #include "cli/fleet_run.h"
 #include "cli/list_support.h"
 #include "cli/prometheus_text.h"
 #include "cli/status_text.h"
 #include "cli/unit_text.h"
-#include "components/ipedit/ip_addr_utils.h"
 #include "protocol/download_engine.h"
 #include "storage/config_file.h"
 #include "workflow/live_control.h"
@@ -27,80 +27,6 @@
 namespace relvo::cli {
 
 namespace {
-
-// What became of one unit of a fleet command.
-enum class UnitEnd { Done, Failed, Skipped, NotDone };
-
-constexpr char kNotDoneText[] = "not done: Ctrl-C ended the command first";
-
-QString endName(UnitEnd end, const char* done)
-{
-    switch (end) {
-    case UnitEnd::Done:
-        return QLatin1String(done);
-    case UnitEnd::Failed:
-        return QStringLiteral("failed");
-    case UnitEnd::Skipped:
-        return QStringLiteral("skipped");
-    case UnitEnd::NotDone:
-        return QStringLiteral("not done");
-    }
-    return {};
-}
-
-// After Ctrl-C: every unit asked that did not end on its own is not done (its run was given up, or never started).
-void markNotDone(const std::vector<std::size_t>& asked, const std::vector<bool>& endedOnItsOwn,
-                 std::vector<UnitEnd>& ends, std::vector<QString>& messages)
-{
-    for (const std::size_t i : asked)
-        if (!endedOnItsOwn[i]) {
-            ends[i] = UnitEnd::NotDone;
-            messages[i] = QLatin1String(kNotDoneText);
-        }
-}
-
-// The one line a fleet command ended by Ctrl-C adds on stderr after its summary, and its exit status.
-int interruptedEnd(CliIo& io, const char* command, const std::vector<UnitEnd>& ends)
-{
-    const auto notDone = std::count(ends.begin(), ends.end(), UnitEnd::NotDone);
-    return fail(io,
-                QStringLiteral("%1: interrupted (Ctrl-C): %2 unit(s) not done; what was done before stays")
-                    .arg(QLatin1String(command))
-                    .arg(notDone),
-                kExitInterrupted);
-}
-
-QJsonValue keyJson(const UnitKey& key)
-{
-    return isZeroKey(key) ? QJsonValue() : QJsonValue(keyHex(key));
-}
-
-QJsonValue textOrNull(const QString& text)
-{
-    return text.isEmpty() ? QJsonValue() : QJsonValue(text);
-}
-
-// The units a fleet command asks: those with saved credentials and an address that can be contacted. The others
-// end at once: skipped (no credentials) or failed (the address), with ends[i] and messages[i] set.
-std::vector<std::size_t> unitsToAsk(const std::vector<FleetUnit>& units, std::vector<UnitEnd>& ends,
-                                    std::vector<QString>& messages)
-{
-    std::vector<std::size_t> asked;
-    ends.assign(units.size(), UnitEnd::Done);
-    messages.assign(units.size(), QString());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        if (!units[i].target) {
-            ends[i] = UnitEnd::Skipped;
-            messages[i] = units[i].skipReason;
-        } else if (!isUsableUnitAddress(units[i].address.toStdString())) {
-            ends[i] = UnitEnd::Failed;
-            messages[i] = QLatin1String(msg::kInvalidIpAddress);
-        } else {
-            asked.push_back(i);
-        }
-    }
-    return asked;
-}
 
 // The folder the backup writes into; made (0700: the files hold passwords) when missing.
 bool prepareFolder(const QString& dir, CliIo& io, const char* command)
@@ -191,37 +117,39 @@ int cmdBackup(const QStringList& arguments, CliIo& io)
         // The names written in this run, compared as a file system that ignores case would: one unit's file must
         // never replace another's, whatever the folder lies on.
         QSet<QString> written;
+        BackupWriter writer;
+        const auto finished = [&](std::size_t i, const QString& problem) {
+            const QString& host = units[i].target->host;
+            if (problem.isEmpty()) {
+                progress.progressLine(unitLine(command, host, QStringLiteral("saved \"%1\"").arg(files[i])));
+            } else {
+                ends[i] = UnitEnd::Failed;
+                messages[i] = problem;
+                files[i].clear();
+                progress.line(unitLine(command, host, problem));
+            }
+            progress.advance();
+        };
         const auto ended = [&](std::size_t i, const DownloadResult& result, const TConfigRecord& downloaded) {
             if (result.outcome == DownloadOutcome::Cancelled)
                 return; // Ctrl-C: nothing was written, and the summary says so
             endedOnItsOwn[i] = true;
             const FleetUnit& unit = units[i];
             const QString host = unit.target->host;
-            QString problem = downloadProblem(result, host);
-            if (problem.isEmpty()) {
-                const QString name = backupFileName(downloaded, host, unit.key);
-                if (written.contains(name.toCaseFolded())) {
-                    problem = QStringLiteral("another unit of this backup was saved as \"%1\"; nothing was written")
-                                  .arg(name);
-                } else {
-                    try {
-                        TConfigRecord saved = downloaded;
-                        WriteConfigFile(QDir(dir).filePath(name), saved);
-                        written.insert(name.toCaseFolded());
-                        files[i] = name;
-                    } catch (const std::exception& e) {
-                        problem = QString::fromStdString(e.what());
-                    }
-                }
+            if (const QString problem = downloadProblem(result, host); !problem.isEmpty()) {
+                finished(i, problem);
+                return;
             }
-            if (problem.isEmpty()) {
-                progress.progressLine(unitLine(command, host, QStringLiteral("saved \"%1\"").arg(files[i])));
-            } else {
-                ends[i] = UnitEnd::Failed;
-                messages[i] = problem;
-                progress.line(unitLine(command, host, problem));
+            const QString name = backupFileName(downloaded, host, unit.key);
+            if (written.contains(name.toCaseFolded())) {
+                finished(
+                    i,
+                    QStringLiteral("another unit of this backup was saved as \"%1\"; nothing was written").arg(name));
+                return;
             }
-            progress.advance();
+            written.insert(name.toCaseFolded());
+            files[i] = name;
+            writer.write(QDir(dir).filePath(name), downloaded, [&, i](const QString& error) { finished(i, error); });
         };
         const bool interrupted = runFleet(
             static_cast<int>(asked.size()), options->parallel,
@@ -237,11 +165,12 @@ int cmdBackup(const QStringList& arguments, CliIo& io)
                 return engine;
             },
             [](QObject& job) { static_cast<DownloadEngine&>(job).cancel(); });
+        writer.waitForAll(); // files whose units have ended are written, also after Ctrl-C
         progress.close();
         if (interrupted)
             markNotDone(asked, endedOnItsOwn, ends, messages);
 
-        const auto count = [&](UnitEnd end) { return static_cast<int>(std::count(ends.begin(), ends.end(), end)); };
+        const auto count = [&](UnitEnd end) { return countOf(ends, end); };
         if (options->json) {
             QJsonArray rows;
             for (std::size_t i = 0; i < units.size(); ++i)
@@ -385,7 +314,7 @@ int cmdStatusAll(const QStringList& arguments, CliIo& io)
         io.out.flush();
         if (interrupted)
             return interruptedEnd(io, command, ends);
-        return std::count(ends.begin(), ends.end(), UnitEnd::Failed) == 0 ? kExitOk : kExitFailed;
+        return countOf(ends, UnitEnd::Failed) == 0 ? kExitOk : kExitFailed;
     });
 }
 

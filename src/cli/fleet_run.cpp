@@ -8,6 +8,7 @@
 
 #include <QEventLoop>
 #include <QHash>
+#include <QSet>
 #include <QTimer>
 
 namespace relvo::cli {
@@ -76,6 +77,32 @@ std::vector<FleetUnit> fleetUnits(const DeviceListStore& list, const CredentialO
         }
         byAddress.insert(same, units.size());
         units.push_back({i, fieldText(e.unitName), address, unitKeyOf(e), target, target ? QString() : skipReason});
+    }
+    return units;
+}
+
+std::optional<std::vector<FleetUnit>> namedFleetUnits(const QStringList& hosts, const DeviceListStore* list,
+                                                      const CredentialOptions& login, CliIo& io, const char* command)
+{
+    std::vector<FleetUnit> units;
+    QSet<QString> seen;
+    for (const QString& host : hosts) {
+        const std::optional<UnitRef> ref = resolveUnit(host, list, io, command);
+        if (!ref)
+            return std::nullopt;
+        const QString same = canonicalHost(ref->host);
+        if (seen.contains(same))
+            continue;
+        seen.insert(same);
+        const TDeviceEntry entry = ref->entry >= 0 ? list->at(ref->entry) : zeroEntry();
+        FleetUnit unit{ref->entry, fieldText(entry.unitName), ref->host, unitKeyOf(entry), std::nullopt, QString()};
+        if (const auto credentials = fleetCredentials(login, entry, unit.skipReason))
+            unit.target = UnitTarget{same, credentials->loginName, credentials->loginPassword};
+        else if (ref->entry < 0)
+            unit.skipReason = QStringLiteral("not in the device list, so no saved credentials: give -u USER and a "
+                                             "password (-p, --password-file or %1)")
+                                  .arg(QLatin1String(kPasswordVariable));
+        units.push_back(unit);
     }
     return units;
 }

@@ -24,7 +24,7 @@ namespace relvo::cli {
 // At most this many units are asked at once unless --parallel says otherwise, and never more than the maximum:
 // each run holds a socket, and a process has a limited number of them.
 inline constexpr int kDefaultParallel = 8;
-inline constexpr int kMaxParallel = 64;
+inline constexpr int kMaxParallel = 256;
 
 // The options every fleet command takes.
 struct FleetOptions {
@@ -57,6 +57,12 @@ struct FleetUnit {
 // The units of the list in list order, one per address: entries that repeat an address are folded into the first
 // one, which takes the first credentials among them.
 std::vector<FleetUnit> fleetUnits(const DeviceListStore& list, const CredentialOptions& login = {});
+
+// The units a command names with HOST... (each an address, or the name or key of a unit of list, which may be
+// null): each once, in the order given, with its list entry when it has one and the credentials of the same rule.
+// A HOST that names no unit or several is refused: nothing, after its line.
+std::optional<std::vector<FleetUnit>> namedFleetUnits(const QStringList& hosts, const DeviceListStore* list,
+                                                      const CredentialOptions& login, CliIo& io, const char* command);
 
 // Starts job index (an asynchronous engine run) and returns the object that must live until it has ended; the job
 // calls done() once when it has ended.

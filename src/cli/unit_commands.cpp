@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/config_open.h"
 #include "cli/list_support.h"
+#include "cli/section_choice.h"
 #include "cli/unit_text.h"
 
 #include "model/config_sections.h"
@@ -157,33 +158,6 @@ void showProgress(DownloadEngine& engine, CliIo& io)
     });
 }
 
-// The sections named by --sections: "all", or a comma-separated list of upload-box titles or record keys.
-std::optional<std::vector<int>> chosenSections(const std::optional<QString>& list, CliIo& io)
-{
-    if (!list || list->compare(QLatin1String("all"), Qt::CaseInsensitive) == 0)
-        return allUploadSections();
-    std::vector<int> chosen;
-    for (const QString& word : list->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const SectionInfo* s = sectionByName(word.trimmed().toStdString());
-        if (!s || s->number == kVersionSection) {
-            QStringList titles;
-            for (const int n : allUploadSections())
-                titles << QString::fromLatin1(sectionTitle(n));
-            fail(io,
-                 QStringLiteral("upload: unknown section \"%1\"; give all or some of: %2")
-                     .arg(word.trimmed(), titles.join(QStringLiteral(", "))),
-                 kExitUsage);
-            return std::nullopt;
-        }
-        chosen.push_back(s->number);
-    }
-    if (chosen.empty()) {
-        fail(io, QStringLiteral("upload: --sections names no section"), kExitUsage);
-        return std::nullopt;
-    }
-    return chosen;
-}
-
 } // namespace
 
 int cmdDownload(const QStringList& args, CliIo& io)
@@ -221,7 +195,7 @@ int cmdUpload(const QStringList& args, CliIo& io)
     const auto line = parseUnitCommand(rest, "upload", 2, 1, {"-s", "--sections"}, io, status);
     if (!line)
         return status;
-    const auto sections = chosenSections(line->value, io);
+    const auto sections = chosenSections(line->value, io, "upload");
     if (!sections)
         return kExitUsage;
     options.sections = *sections;

@@ -6,6 +6,7 @@
 #include "storage/config_file.h"
 #include "storage/field_text.h"
 
+#include <algorithm>
 #include <map>
 
 namespace relvo {
@@ -65,6 +66,18 @@ bool DownloadEngine::start(const UnitTarget& target, const TConfigRecord& initia
     if (isRunning())
         return refuse();
     record_ = initial;
+    only_.clear();
+    return begin(target, kSections.back().number);
+}
+
+bool DownloadEngine::startSections(const UnitTarget& target, const TConfigRecord& initial,
+                                   const std::vector<int>& sections)
+{
+    if (isRunning())
+        return refuse();
+    record_ = initial;
+    only_ = sections;
+    only_.push_back(kVersionSection);
     return begin(target, kSections.back().number);
 }
 
@@ -74,6 +87,7 @@ bool DownloadEngine::startVersionRead(const UnitTarget& target, const TVersionBl
         return refuse();
     record_ = zeroRecord();
     record_.version = initial;
+    only_.clear();
     return begin(target, kVersionSection);
 }
 
@@ -111,6 +125,9 @@ void DownloadEngine::cancel()
 void DownloadEngine::beginSection(std::size_t position)
 {
     section_ = position;
+    while (!only_.empty() && section_ < kSections.size() &&
+           std::find(only_.begin(), only_.end(), kSections[section_].number) == only_.end())
+        ++section_;
     if (section_ >= kSections.size() || kSections[section_].number > lastSection_) {
         finish(DownloadOutcome::Completed);
         return;
@@ -222,6 +239,15 @@ DownloadResult DownloadEngine::waitFor(const std::function<bool()>& startRun)
 DownloadResult DownloadEngine::run(const UnitTarget& target, TConfigRecord& record)
 {
     const DownloadResult result = waitFor([&] { return start(target, record); });
+    if (result.outcome != DownloadOutcome::Busy)
+        record = record_;
+    return result;
+}
+
+DownloadResult DownloadEngine::runSections(const UnitTarget& target, TConfigRecord& record,
+                                           const std::vector<int>& sections)
+{
+    const DownloadResult result = waitFor([&] { return startSections(target, record, sections); });
     if (result.outcome != DownloadOutcome::Busy)
         record = record_;
     return result;

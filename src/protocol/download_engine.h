@@ -61,6 +61,9 @@ public:
     // early ends of the first step leave the rest as it was. When the first element of a section gets no reply,
     // the rest of that section is not asked for; after three such sections in a row the unit is given up.
     bool start(const UnitTarget& target, const TConfigRecord& initial);
+    // The same for the version block (the first step, with its rules) and then only the given sections (numbers of
+    // kSections): what was just sent read back. The other sections keep what initial held.
+    bool startSections(const UnitTarget& target, const TConfigRecord& initial, const std::vector<int>& sections);
     // Starts the first step alone, with its status and firmware rules: what a reboot request sends when no
     // configuration is at hand. record().version holds the result.
     bool startVersionRead(const UnitTarget& target, const TVersionBlock& initial);
@@ -73,6 +76,7 @@ public:
 
     // Waiting forms: start, wait for the end with a local event loop, and copy record() back into the caller's.
     DownloadResult run(const UnitTarget& target, TConfigRecord& record);
+    DownloadResult runSections(const UnitTarget& target, TConfigRecord& record, const std::vector<int>& sections);
     DownloadResult readVersionBlock(const UnitTarget& target, TVersionBlock& version);
 
 signals:
@@ -100,6 +104,7 @@ private:
     DownloadResult result_;
     TRequestBlock block_{};
     int lastSection_ = 0;
+    std::vector<int> only_;    // the sections read after the version block; empty: every one up to lastSection_
     std::size_t section_ = 0;  // position in kSections
     std::vector<int> indices_; // the index values of the section under way
     std::size_t next_ = 0;     // position in indices_ of the request under way

@@ -27,6 +27,8 @@ struct SimFaults {
     SelectorFilter longReplies;                       // replies followed by 16 bytes that belong to nothing
     SelectorFilter refuse;                            // requests answered with refuseStatus and not acted on
     int refuseStatus = 1;                             // the status a refused request gets
+    SelectorFilter refuseSets;                        // "S" of these sections refused with refuseStatus, not stored
+    SelectorFilter ignoreSets;                        // "S" of these sections answered Ok, and the old values kept
     int silentAfterReplies = -1; // >= 0: after this many replies (all connections) the unit answers nothing more
     int loginStatus = -1;        // 0..65535: the status answered to "G" 1, "S" 1 and "S" 15 whatever the credentials
     bool badFirmware = false;    // the version block reports a firmware the utility refuses

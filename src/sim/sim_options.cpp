@@ -148,6 +148,10 @@ SimCommandLine parseSimArguments(const QStringList& args)
             addSelectors(faults.longReplies, option, value());
         } else if (option == QLatin1String("--refuse")) {
             addSelectors(faults.refuse, option, value());
+        } else if (option == QLatin1String("--refuse-set")) {
+            addSelectors(faults.refuseSets, option, value());
+        } else if (option == QLatin1String("--ignore-set")) {
+            addSelectors(faults.ignoreSets, option, value());
         } else if (option == QLatin1String("--refuse-status")) {
             faults.refuseStatus = number(option, value(), 0, 65535);
         } else if (option == QLatin1String("--silent-after")) {
@@ -210,7 +214,11 @@ QString simUsage()
         "  --short SEL          cut the replies to these selectors to half their length\n"
         "  --long SEL           follow the replies to these selectors with 16 stray bytes\n"
         "  --refuse SEL         answer these selectors with a status (--refuse-status, default 1) and ignore them\n"
-        "  --refuse-status N    the status --refuse answers with\n"
+        "  --refuse-status N    the status --refuse and --refuse-set answer with\n"
+        "  --refuse-set SEL     refuse to store these sections (selectors 2..14 of \"S\"): answer the status of\n"
+        "                       --refuse-status; the sections can still be downloaded\n"
+        "  --ignore-set SEL     answer \"S\" of these sections with Ok but keep the old values (a unit that\n"
+        "                       says it took a setting and did not)\n"
         "  --silent-after N     answer the first N requests, then nothing at all\n"
         "  --login-status N     answer N to the first download step, the upload login and the reboot request\n"
         "  --bad-firmware       report a firmware the utility refuses\n"

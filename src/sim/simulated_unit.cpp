@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <unistd.h>
 
 namespace relvo {
 
@@ -231,7 +232,9 @@ bool SimulatedUnit::start()
         while (QTcpSocket* socket = server_->nextPendingConnection())
             new SimSession(*this, socket, ++connections_);
     });
-    if (!server_->listen(address, options_.port)) {
+    if (!options_.listen) {
+        server_.reset();
+    } else if (!server_->listen(address, options_.port)) {
         error_ = QStringLiteral("cannot listen on %1:%2: %3")
                      .arg(options_.address)
                      .arg(options_.port)
@@ -263,6 +266,17 @@ void SimulatedUnit::stop()
     discovery_.reset();
     server_.reset();
     qDeleteAll(findChildren<SimSession*>(Qt::FindDirectChildrenOnly));
+}
+
+void SimulatedUnit::acceptConnection(qintptr socketDescriptor)
+{
+    auto* socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(socketDescriptor)) {
+        delete socket;
+        ::close(static_cast<int>(socketDescriptor));
+        return;
+    }
+    new SimSession(*this, socket, ++connections_);
 }
 
 bool SimulatedUnit::isListening() const

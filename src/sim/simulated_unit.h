@@ -54,6 +54,9 @@ struct SimUnitOptions {
     // Outlets and meters; whether there is one meter or two follows the model, and outlets whose configured
     // initial state is On start on too.
     UnitControlOptions control{};
+    // false: the unit has no listening socket of its own; a listener shared by many units hands it the connections
+    // made to its address (acceptConnection), so thousands of units do not each keep a socket in their thread's poll.
+    bool listen = true;
 };
 
 // Everything a unit keeps besides its fault switches and its outlets (control()).
@@ -119,6 +122,9 @@ public:
     bool start();
     // Stops listening and drops every connection.
     void stop();
+    // Serves a connection made to this unit's address and accepted elsewhere (SimUnitOptions::listen false), from
+    // this unit's thread.
+    void acceptConnection(qintptr socketDescriptor);
     bool isListening() const;
     QString address() const { return options_.address; }
     std::uint16_t port() const { return options_.port; }

@@ -93,6 +93,10 @@ SimReply SimulatedUnit::answerSet(const SimRequest& request)
     QByteArray payload = request.payload;
     if (!section || payload.size() != static_cast<qsizetype>(setPayloadLength(selector)))
         return SimReply::withStatus(kStatusTypeMismatch);
+    if (faults.refuseSets.matches(selector))
+        return SimReply::withStatus(static_cast<std::uint16_t>(faults.refuseStatus));
+    if (faults.ignoreSets.matches(selector))
+        return SimReply::withStatus(kStatusAccepted); // says Ok, keeps what it had
     if (selector == kUsersSection) {
         const int slot = static_cast<std::uint8_t>(payload[0]); // the record's own index byte
         if (slot >= kUserSlots)

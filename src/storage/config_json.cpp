@@ -168,31 +168,48 @@ template <typename T, std::size_t N, typename F> QJsonArray arrayOf(const T (&it
 
 } // namespace
 
+QJsonValue sectionJson(const TConfigRecord& rec, int section)
+{
+    switch (section) {
+    case kVersionSection:
+        return versionJson(rec.version);
+    case kDeviceSection:
+        return deviceJson(rec.device);
+    case kOutletsSection:
+        return arrayOf(rec.outlets, outletJson);
+    case kUsersSection:
+        return arrayOf(rec.users, userJson);
+    case kGroupsSection:
+        return arrayOf(rec.groups, groupJson);
+    case kIpSection:
+        return ipJson(rec.ip);
+    case kWebSection:
+        return webJson(rec.web);
+    case kTelnetSection:
+        return telnetJson(rec.telnet);
+    case kSnmpSection:
+        return snmpJson(rec.snmp);
+    case kEmailSection:
+        return emailJson(rec.email);
+    case kTimeSection:
+        return timeJson(rec.time);
+    case kSyslogSection:
+        return syslogJson(rec.syslog);
+    case kEventsSection:
+        return arrayOf(rec.events, eventJson);
+    case kAutoPingSection:
+        return arrayOf(rec.autoPing, autoPingJson);
+    default:
+        return QJsonValue(QJsonValue::Undefined);
+    }
+}
+
 QJsonObject configToJson(const TConfigRecord& rec)
 {
     // One value per section, in the order of the section table, whose keys name them.
-    const QJsonValue sections[] = {
-        versionJson(rec.version),
-        deviceJson(rec.device),
-        arrayOf(rec.outlets, outletJson),
-        arrayOf(rec.users, userJson),
-        arrayOf(rec.groups, groupJson),
-        ipJson(rec.ip),
-        webJson(rec.web),
-        telnetJson(rec.telnet),
-        snmpJson(rec.snmp),
-        emailJson(rec.email),
-        timeJson(rec.time),
-        syslogJson(rec.syslog),
-        arrayOf(rec.events, eventJson),
-        arrayOf(rec.autoPing, autoPingJson),
-    };
-    static_assert(sizeof sections / sizeof sections[0] == kSections.size());
     QJsonObject out{{"fileVersion", text(rec.fileVersion)}};
-    for (std::size_t i = 0; i < kSections.size(); ++i) {
-        const auto key = kSections[i].key;
-        out.insert(QLatin1String(key.data(), static_cast<qsizetype>(key.size())), sections[i]);
-    }
+    for (const SectionInfo& s : kSections)
+        out.insert(QLatin1String(s.key.data(), static_cast<qsizetype>(s.key.size())), sectionJson(rec, s.number));
     return out;
 }
 

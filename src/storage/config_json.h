@@ -18,6 +18,9 @@ namespace relvo {
 // f32 fields are numbers in their shortest exact decimal form (null when not finite), firmwareInfo is an array of
 // four numbers.
 QJsonObject configToJson(const TConfigRecord& rec);
+// The part of the view of one section (a number of kSections), as configToJson has it under the section's key;
+// undefined for a number that names no section.
+QJsonValue sectionJson(const TConfigRecord& rec, int section);
 
 // A secret's place in the view when it holds one: "(set)"; an empty secret stays "". relvoctl show and diff write
 // secrets so unless asked for them.

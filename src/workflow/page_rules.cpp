@@ -636,26 +636,42 @@ Refusal notInUseRefusal(const QString& path)
 
 QList<FieldProblem> checkRecord(const TConfigRecord& rec)
 {
-    const QJsonObject view = configToJson(rec);
+    std::vector<int> all;
+    for (const SectionInfo& s : kSections)
+        all.push_back(s.number);
+    return checkRecord(rec, all);
+}
+
+QList<FieldProblem> checkRecord(const TConfigRecord& rec, std::span<const int> sections)
+{
+    const auto checked = [&](int section) { return std::ranges::find(sections, section) != sections.end(); };
+    // The view of the sections checked: where the problems' values and the stored values' checks look.
+    QJsonObject view;
+    for (const SectionInfo& s : kSections)
+        if (s.number == kVersionSection || checked(s.number))
+            view.insert(QLatin1String(s.key.data(), static_cast<qsizetype>(s.key.size())), sectionJson(rec, s.number));
     QList<FieldProblem> problems;
     const auto add = [&](const QString& path, const Refusal& refusal, int section) {
         problems.append({path, refusal, section, jsonViewValue(view, path).value_or(QJsonValue())});
     };
     // The slots in use are the first userCount (groupCount) ones: a count beyond the slots is no count the pages
     // could have made.
-    if (rec.version.userCount > kUserSlots)
+    if (rec.version.userCount > kUserSlots && checked(sectionOf("users")))
         add(QStringLiteral("version.userCount"),
             Refusal{kSlotCountText.arg(rec.version.userCount).arg(kUserSlots).arg(QStringLiteral("user"))},
             sectionOf("users"));
-    if (rec.version.groupCount > kGroupSlots)
+    if (rec.version.groupCount > kGroupSlots && checked(sectionOf("groups")))
         add(QStringLiteral("version.groupCount"),
             Refusal{kSlotCountText.arg(rec.version.groupCount).arg(kGroupSlots).arg(QStringLiteral("group"))},
             sectionOf("groups"));
-    for (const PageSection& s : kPageSections)
+    for (const PageSection& s : kPageSections) {
+        if (!checked(sectionOf(s.prefix)))
+            continue;
         for (int element = 0; element < s.elements; ++element) {
             std::vector<std::string_view> reported; // controls of this element already named in a problem
             for (const FieldSpec* spec : s.fields()) {
-                if (!elementInUse(rec, spec->section, element) || !spec->shown(rec) ||
+                if (!checked(sectionOf(spec->section)) || !elementInUse(rec, spec->section, element) ||
+                    !spec->shown(rec) ||
                     (!spec->control.empty() && std::ranges::find(reported, spec->control) != reported.end()))
                     continue;
                 Check refused;
@@ -669,6 +685,7 @@ QList<FieldProblem> checkRecord(const TConfigRecord& rec)
                 }
             }
         }
+    }
     return problems;
 }
 

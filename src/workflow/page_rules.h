@@ -322,5 +322,8 @@ struct FieldProblem {
 // the window does not check them; a greyed field gets only the stored value's check (the window shows it but
 // cannot leave it). A control that edits several fields (an event's date picker) is reported once per element.
 QList<FieldProblem> checkRecord(const TConfigRecord& rec);
+// The same for the fields of these sections only (numbers of kSections): the problems of checkRecord whose section
+// is one of them, found without looking at the others.
+QList<FieldProblem> checkRecord(const TConfigRecord& rec, std::span<const int> sections);
 
 } // namespace relvo

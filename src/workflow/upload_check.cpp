@@ -6,11 +6,7 @@ namespace relvo {
 
 QList<FieldProblem> uploadProblems(const TConfigRecord& rec, std::span<const int> sections)
 {
-    QList<FieldProblem> sent;
-    for (const FieldProblem& p : checkRecord(rec))
-        if (std::ranges::find(sections, p.section) != sections.end())
-            sent.append(p);
-    return sent;
+    return checkRecord(rec, sections);
 }
 
 QStringList problemLines(const QList<FieldProblem>& problems, int limit)

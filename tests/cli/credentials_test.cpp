@@ -318,8 +318,8 @@ TEST(CredentialHelpTest, EveryCommandThatLogsInListsTheCredentialOptionsAndSaysT
         EXPECT_TRUE(help.out.contains(QLatin1String("RELVO_PASSWORD")));
         EXPECT_EQ(help.out, test::runRelvoctlCaptured({name, QStringLiteral("--help")}).out);
     }
-    EXPECT_EQ(loggingIn, 11) << "download, upload, reboot, status (both forms), on, off, cycle, reset-energy, backup, "
-                                "diff";
+    EXPECT_EQ(loggingIn, 13) << "download, upload, reboot, status (both forms), on, off, cycle, reset-energy, backup, "
+                                "diff, apply, drift";
     const CommandRun all = test::runRelvoctlCaptured({QStringLiteral("--help")});
     EXPECT_TRUE(all.out.contains(QLatin1String("RELVO_PASSWORD")));
     EXPECT_TRUE(all.out.contains(QLatin1String("--verbose")));

@@ -312,7 +312,10 @@ TEST_F(FleetCommandsTest, BackupRefusesWhatItCannotWorkWith)
         {{QStringLiteral("backup")}, kExitUsage, QStringLiteral("relvoctl: backup: missing DIR")},
         {{QStringLiteral("backup"), folder(), QStringLiteral("--parallel"), QStringLiteral("0")},
          kExitUsage,
-         QStringLiteral("relvoctl: backup: --parallel wants a number from 1 to 64, not \"0\"")},
+         QStringLiteral("relvoctl: backup: --parallel wants a number from 1 to 256, not \"0\"")},
+        {{QStringLiteral("backup"), folder(), QStringLiteral("--parallel"), QStringLiteral("257")},
+         kExitUsage,
+         QStringLiteral("relvoctl: backup: --parallel wants a number from 1 to 256, not \"257\"")},
         {{QStringLiteral("backup"), folder(), QStringLiteral("--list"), path(QStringLiteral("none.zbxData"))},
          kExitFailed,
          QStringLiteral("relvoctl: backup: the device list %1 does not exist")
@@ -328,6 +331,9 @@ TEST_F(FleetCommandsTest, BackupRefusesWhatItCannotWorkWith)
         EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("none.zbxData")))) << "a mistyped --list is not created";
+    const CommandRun most =
+        run({QStringLiteral("backup"), folder(), QStringLiteral("--parallel"), QString::number(kMaxParallel)});
+    EXPECT_EQ(most.status, kExitOk) << "the limit itself is taken: " << most.err.toStdString();
 }
 
 TEST(BackupFilesTest, NamesFromUnitsAreMadeSafe)

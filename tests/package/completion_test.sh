@@ -47,7 +47,7 @@ cd "$scratch"
 expect_completion "relvoctl dow" download
 expect_completion "relvoctl re" reboot reset-energy
 expect_completion_has "relvoctl " new show convert list discover download upload reboot status on off cycle \
-    reset-energy backup diff help
+    reset-energy backup diff apply drift help
 expect_completion "relvoctl --tr" --trace
 expect_completion "relvoctl --trace run.trace st" status
 echo "completion test: commands"
@@ -68,6 +68,10 @@ expect_completion "relvoctl upload unit.zbxcfg 127.0.11.1 --sections " all
 expect_completion "relvoctl status 127.0.11.1 -u " # a user name is not guessed
 expect_completion "relvoctl backup dir --pa" --parallel --password-file
 expect_completion "relvoctl --ver" --verbose --version
+expect_completion "relvoctl apply lab.zbxcfg --d" --dry-run
+expect_completion "relvoctl apply lab.zbxcfg --sections " all
+expect_completion "relvoctl apply lab.zbxcfg --al" --all --allow-address
+expect_completion "relvoctl drift backups --a" --all
 echo "completion test: options"
 
 # Files and folders.
@@ -81,6 +85,8 @@ expect_completion_has "relvoctl download 127.0.11.1 --password-file " lab.zbxcfg
 expect_completion "relvoctl set lab.zbxcfg --" --add --delete --help
 expect_completion_has "relvoctl set lab.zbxcfg device.deviceName=Lab -o " lab.zbxcfg
 expect_completion "relvoctl backup ba" backups
+expect_completion_has "relvoctl apply " lab.zbxcfg
+expect_completion "relvoctl drift ba" backups
 complete_line "relvoctl backup " | grep -qxF lab.zbxcfg && fail "backup offers a file where it needs a folder"
 echo "completion test: files and folders"
 
@@ -106,6 +112,10 @@ expect_completion "relvoctl status --list $scratch/other.list 127." 127.0.11.2
 expect_completion "relvoctl download --list other.list " 127.0.11.2
 expect_completion_has "relvoctl diff lab.zbxcfg " 127.0.11.1 lab.zbxcfg
 expect_completion "relvoctl upload lab.zbxcfg 127" 127.0.11.1
+expect_completion "relvoctl upload lab.zbxcfg 127.0.11.1 127" # upload takes one unit
+expect_completion "relvoctl apply lab.zbxcfg --sections Time 127" 127.0.11.1
+expect_completion "relvoctl apply lab.zbxcfg 127.0.11.2 127.0.11.1 127" 127.0.11.1 # every HOST of several
+expect_completion "relvoctl drift backups 127" 127.0.11.1
 # bash splits "--list=FILE" into "--list", "=" and "FILE"; complete_line splits at spaces, so they stand apart.
 expect_completion "relvoctl status --list = other.list 127." 127.0.11.2
 expect_completion_has "relvoctl status --list = " other.list

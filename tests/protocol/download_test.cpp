@@ -366,5 +366,41 @@ TEST_F(DownloadTest, TheVersionBlockAloneIsTheFirstStepAlone)
     EXPECT_EQ(untouched.userCount, 9);
 }
 
+// What an upload just sent, read back: the version block (login, firmware, user count), then the chosen sections and
+// nothing else; the other sections keep what the record held.
+TEST_F(DownloadTest, ChosenSectionsAreReadAfterTheVersionBlockAndNothingElse)
+{
+    SimulatedUnit& u = startUnit("127.0.1.120");
+    furnish(u);
+    TConfigRecord rec = markedRecord();
+    DownloadEngine engine;
+    std::vector<int> started;
+    QObject::connect(&engine, &DownloadEngine::sectionStarted, [&](int section) { started.push_back(section); });
+    const DownloadResult result = engine.runSections(target(), rec, {kTimeSection, kUsersSection});
+    ASSERT_TRUE(result.completed()) << result.message.toStdString();
+    EXPECT_TRUE(result.missing.empty());
+    EXPECT_EQ(started, (std::vector<int>{kVersionSection, kUsersSection, kTimeSection})) << "in table order";
+    std::vector<std::pair<int, int>> asked;
+    for (const SimLogEntry& e : u.log())
+        asked.emplace_back(e.selector, e.index);
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{1, 0}, {4, 0}, {4, 1}, {4, 2}, {4, 3}, {11, 0}}));
+    for (const SectionInfo& s : kSections) {
+        if (s.number == kVersionSection || s.number == kUsersSection || s.number == kTimeSection) {
+            EXPECT_TRUE(sameAsDownloaded(rec, u.configuration(), s)) << s.key;
+        } else {
+            EXPECT_TRUE(std::all_of(sectionBytes(rec, s).begin(), sectionBytes(rec, s).end(),
+                                    [](std::uint8_t b) { return b == 0xC3; }))
+                << s.key << " was not asked and keeps what the record held";
+        }
+    }
+    EXPECT_EQ(static_cast<int>(rec.time.year), 2025) << "the year as a whole download gives it";
+
+    // A later whole download asks for every section again.
+    u.clearLog();
+    TConfigRecord whole = zeroRecord();
+    ASSERT_TRUE(engine.run(target(), whole).completed());
+    EXPECT_EQ(static_cast<int>(u.logOf('G', kAutoPingSection).size()), kAutoPingEntries);
+}
+
 } // namespace
 } // namespace relvo

@@ -27,7 +27,7 @@ TEST(SimOptions, EachUnitGroupHasItsOwnSettings)
         words("--address 127.0.0.9 --model 3 --name Lab --key 0a0b0c0d0e1f --split 5 --mute 10,12 --user op:pw:user "
               "--unit --silent --login-status 2 --unit --bad-firmware --users-on-restart --short all --long 3 "
               "--hang-up 7 --delay-ms 1500 "
-              "--delay-on 1 --split-gap-ms 4 -v"));
+              "--delay-on 1 --split-gap-ms 4 --refuse-set 6,7 --ignore-set 12 -v"));
     ASSERT_EQ(line.units.size(), 3u);
     const SimUnitOptions& a = line.units[0];
     EXPECT_EQ(a.address, QStringLiteral("127.0.0.9"));
@@ -53,13 +53,16 @@ TEST(SimOptions, EachUnitGroupHasItsOwnSettings)
     EXPECT_EQ(c.faults.replyDelayMs, 1500);
     EXPECT_TRUE(c.faults.delayOn.matches(1) && !c.faults.delayOn.matches(2));
     EXPECT_EQ(c.faults.splitGapMs, 4);
+    EXPECT_TRUE(c.faults.refuseSets.matches(6) && c.faults.refuseSets.matches(7) && !c.faults.refuseSets.matches(12));
+    EXPECT_TRUE(c.faults.ignoreSets.matches(12) && !c.faults.ignoreSets.matches(6));
+    EXPECT_TRUE(a.faults.ignoreSets.empty() && b.faults.refuseSets.empty());
     EXPECT_TRUE(line.verbose);
 }
 
 TEST(SimOptions, BadWordsAreRefusedByName)
 {
     for (const char* bad : {"--model 16", "--key 0a0b", "--key zz0b0c0d0e0f", "--address nowhere", "--split",
-                            "--user nopassword", "--mute x", "--frobnicate"}) {
+                            "--user nopassword", "--mute x", "--ignore-set", "--refuse-set 300", "--frobnicate"}) {
         try {
             parseSimArguments(words(bad));
             ADD_FAILURE() << bad << " was taken";
@@ -74,9 +77,11 @@ TEST(SimOptions, TheHelpNamesEverySwitch)
 {
     EXPECT_TRUE(parseSimArguments(words("--help")).help);
     const QString usage = simUsage();
-    for (const char* option : {"--address", "--model", "--name", "--key", "--user", "--unit", "--delay-ms",
-                               "--delay-on", "--silent", "--mute", "--hang-up", "--split", "--split-gap-ms", "--short",
-                               "--long", "--login-status", "--bad-firmware", "--users-on-restart", "--verbose"})
+    for (const char* option :
+         {"--address",      "--model",      "--name",   "--key",          "--user",         "--unit",
+          "--delay-ms",     "--delay-on",   "--silent", "--mute",         "--hang-up",      "--split",
+          "--split-gap-ms", "--short",      "--long",   "--login-status", "--bad-firmware", "--users-on-restart",
+          "--refuse-set",   "--ignore-set", "--verbose"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 }
 

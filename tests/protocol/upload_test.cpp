@@ -598,5 +598,37 @@ TEST_F(UploadTest, ARecordChangingTheLoginPasswordLeavesTheRestOfTheRunLoggedIn)
     }
 }
 
+// Two faults of a unit's "S" alone: refusing to store a section (which it still gives in a download), and answering Ok
+// while keeping the old values.
+TEST_F(UploadTest, AUnitCanRefuseOrSilentlyIgnoreASectionItStillGives)
+{
+    struct Case {
+        const char* address;
+        SelectorFilter SimFaults::*fault;
+        bool ok;
+    };
+    for (const Case& c :
+         {Case{"127.0.1.121", &SimFaults::refuseSets, false}, Case{"127.0.1.122", &SimFaults::ignoreSets, true}}) {
+        SimUnitOptions options;
+        (options.faults.*c.fault) = SelectorFilter::only(kSyslogSection);
+        options.faults.refuseStatus = 3;
+        startUnit(c.address, options);
+        TConfigRecord rec = downloadFromUnit();
+        const TConfigRecord before = unit->configuration();
+        setText(rec.syslog.syslogServer, "10.0.0.9");
+        setText(rec.email.serverAddress, "10.9.8.7");
+        clearSignals();
+        const UploadResult result = upload(rec, only({kEmailSection, kSyslogSection}), target());
+        ASSERT_TRUE(result.completed()) << c.address;
+        EXPECT_EQ(finished, (std::vector<std::pair<int, bool>>{{kEmailSection, true}, {kSyslogSection, c.ok}}))
+            << c.address;
+        EXPECT_EQ(textOf(unit->configuration().email.serverAddress), "10.9.8.7") << c.address;
+        EXPECT_TRUE(sectionEquals(unit->configuration(), before, kSections[kSyslogSection - 1]))
+            << c.address << ": the old Syslog settings stay";
+        const TConfigRecord back = downloadFromUnit();
+        EXPECT_EQ(textOf(back.syslog.syslogServer), textOf(before.syslog.syslogServer)) << c.address;
+    }
+}
+
 } // namespace
 } // namespace relvo

@@ -10,11 +10,15 @@
 #include "workflow/upload_check.h"
 #include "workflow/users_page_rules.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonValue>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace relvo {
 namespace {
@@ -244,6 +248,39 @@ TEST(RecordCheck, AnUploadChecksTheSectionsItSends)
     const QStringList users = paths({kUsersSection});
     ASSERT_FALSE(users.isEmpty());
     EXPECT_EQ(users.first(), QStringLiteral("version.userCount")) << "a count beyond the slots goes with its section";
+}
+
+// Checking some sections finds exactly what checking the whole record finds in them, with the same values.
+TEST(RecordCheck, TheSectionsCheckedAloneGiveWhatTheWholeCheckGivesForThem)
+{
+    TConfigRecord rec = testUnit();
+    for (const Damage& d : kDamages)
+        d.damage(rec);
+    const QList<FieldProblem> whole = checkRecord(rec);
+    const std::vector<int> choices[] = {{kDeviceSection},
+                                        {kOutletsSection},
+                                        {kUsersSection},
+                                        {kGroupsSection},
+                                        {kIpSection, kWebSection, kTelnetSection},
+                                        {kSnmpSection},
+                                        {kEmailSection, kSyslogSection},
+                                        {kEventsSection},
+                                        {kAutoPingSection, kTimeSection}};
+    int found = 0;
+    for (const std::vector<int>& sections : choices) {
+        QStringList expected;
+        for (const FieldProblem& p : whole)
+            if (std::ranges::find(sections, p.section) != sections.end())
+                expected << p.path + QStringLiteral(": ") + p.refusal.message + QStringLiteral(" = ") +
+                                QString::fromUtf8(QJsonDocument(QJsonArray{p.value}).toJson(QJsonDocument::Compact));
+        QStringList got;
+        for (const FieldProblem& p : checkRecord(rec, sections))
+            got << p.path + QStringLiteral(": ") + p.refusal.message + QStringLiteral(" = ") +
+                       QString::fromUtf8(QJsonDocument(QJsonArray{p.value}).toJson(QJsonDocument::Compact));
+        EXPECT_EQ(got, expected) << "sections from " << sections.front();
+        found += static_cast<int>(got.size());
+    }
+    EXPECT_EQ(found, whole.size()) << "every problem lies in one of the sections";
 }
 
 TEST(RecordCheck, ProblemLinesAreOneLineEachAndBounded)
