@@ -69,27 +69,25 @@ bool holdsCredentials(const TDeviceEntry& entry);
 // Where the list lives unless the caller says otherwise: the application-data folder, file "zBXList.zbxData".
 QString defaultDeviceListPath();
 
-// Unit key -> the lowest entry index holding it. Open addressing in one flat table: building it for a large list
-// costs no allocation per entry.
+// Unit key -> the lowest entry index holding it, for the entries it is handed. Open addressing in one flat table
+// of entry indexes, the keys being read from the entries themselves: four bytes a slot, and building it for a large
+// list costs no allocation per entry. The owner rebuilds it whenever an entry's key or position changes.
 class UnitKeyIndex {
 public:
     // Empties the index and sizes it for entries keys, so building it never regrows.
     void reset(std::size_t entries);
-    // Records index for key unless the key is already recorded (entries are added in index order).
-    void addIfAbsent(const UnitKey& key, int index);
+    // Records entries[index]'s key for index unless the key is already recorded (entries are added in index order).
+    void addIfAbsent(const TzBXArray& entries, int index);
     // The recorded index, or -1.
-    int find(const UnitKey& key) const;
+    int find(const TzBXArray& entries, const UnitKey& key) const;
 
 private:
-    struct Slot {
-        std::uint64_t key;
-        std::int32_t index; // -1: empty
-    };
     static std::uint64_t packed(const UnitKey& key);
+    static std::uint64_t packedAt(const TzBXArray& entries, std::int32_t index);
     std::size_t home(std::uint64_t key) const;
-    void resize(std::size_t size);
+    void resize(const TzBXArray& entries, std::size_t size);
 
-    std::vector<Slot> slots_;
+    std::vector<std::int32_t> slots_; // entry indexes; -1: empty
     std::size_t used_ = 0;
     int shift_ = 64;
 };
