@@ -6,9 +6,12 @@
 //
 //   window_bench [--runs N]
 //   window_bench --breakdown           (where the resident memory lies, by mapping, against the minimal window)
-//   window_bench --write-list FILE     (writes the 10,000-entry list, to run a child under a profiler)
+//   window_bench --write-list FILE     (writes the 10,000-entry list, to run a child under a profiler:
+//                                       valgrind --tool=callgrind window_bench --child-window FILE counts the
+//                                       instructions up to the first painted window; --child-floor for the floor)
 #include "gui/main_window.h"
 #include "gui/qt_prompts.h"
+#include "gui/window_style.h"
 #include "model/text_field.h"
 #include "protocol/discovery.h"
 #include "sim/simulated_unit.h"
@@ -79,7 +82,7 @@ std::map<std::string, long> residentByMapping()
     return kib;
 }
 
-// Prints READY and the resident memory once the first widget of the process has painted, then quits; with
+// Prints READY and the resident memory once the first widget of the process has painted, then ends; with
 // RELVO_BENCH_MAPS set, first one MAP line per mapping owner (residentByMapping) and the heap bytes in use.
 class FirstPaint : public QObject {
 public:
@@ -95,7 +98,9 @@ public:
                 }
                 std::printf("%s %ld\n", kReadyLine, residentKiB());
                 std::fflush(stdout);
-                QCoreApplication::quit();
+                // Ends here, without taking the window down: a child run under callgrind then counts the
+                // instructions of start-up alone.
+                std::_Exit(0);
             });
         }
         return false;
@@ -119,6 +124,8 @@ int runChild(const QString& mode, const QString& listPath, int argc, char** argv
         window.show();
         return app.exec();
     }
+    // As relvo-setup's main() sets it up.
+    relvo::useWindowStyle();
     relvo::QtPrompts prompts;
     relvo::setApplicationPrompts(&prompts);
     relvo::MainWindow window(prompts, listPath);

@@ -29,10 +29,9 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QString::fromLatin1(ui::kAboutTitle));
 
-    auto* icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("ProgramIcon"));
-    icon->setPixmap(programIcon().pixmap(kIconSize, kIconSize));
-    icon->setAccessibleName(QString::fromLatin1(ui::kProductName));
+    icon_ = new QLabel(this);
+    icon_->setObjectName(QStringLiteral("ProgramIcon"));
+    icon_->setAccessibleName(QString::fromLatin1(ui::kProductName));
     QLabel* product = text("ProductName", ui::kProductName, this);
     QFont bold = product->font();
     bold.setBold(true);
@@ -47,13 +46,21 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(icon, 0, 0, 3, 1, Qt::AlignTop);
+    grid->addWidget(icon_, 0, 0, 3, 1, Qt::AlignTop);
     grid->addWidget(product, 0, 1);
     grid->addWidget(version, 1, 1);
     grid->addWidget(comments, 2, 1);
     grid->addWidget(buttons, 3, 0, 1, 2);
     grid->setHorizontalSpacing(16);
     grid->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void AboutDialog::setVisible(bool visible)
+{
+    // Before the box is laid out for showing, so it takes its size with the icon in it.
+    if (visible && icon_->pixmap().isNull())
+        icon_->setPixmap(programIcon().pixmap(kIconSize, kIconSize));
+    QDialog::setVisible(visible);
 }
 
 } // namespace relvo

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -75,16 +76,12 @@ UploadDialog::UploadDialog(Prompts& prompts, UnitGate& gate, ConfigDocument& doc
     auto* GroupBox1 = new QGroupBox(QString::fromLatin1(ui::kUploadGroup), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto* grid = new QGridLayout(GroupBox1);
-    QFont bold = font();
-    bold.setBold(true);
-    const int resultWidth = QFontMetrics(bold).horizontalAdvance(QString::fromLatin1(msg::kSectionFailed)) + 4;
     for (int i = 0; i < kSectionBoxes; ++i) {
         auto* box = new QCheckBox(sectionTitle(i + 1), GroupBox1);
         box->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
         auto* result = new QLabel(GroupBox1);
         result->setObjectName(QString::fromLatin1(kResultLabelNames[i]));
         result->setTextFormat(Qt::PlainText);
-        result->setMinimumWidth(resultWidth);
         result->setAccessibleName(QString::fromLatin1(ui::kSectionResultName).arg(sectionTitle(i + 1), QString()));
         const int row = i % kBoxesPerColumn;
         const int column = (i / kBoxesPerColumn) * 2;
@@ -171,6 +168,31 @@ void UploadDialog::ClearTarget()
 void UploadDialog::setAddress(const QString& address)
 {
     showAddress(*ipAddress_, address);
+}
+
+void UploadDialog::setVisible(bool visible)
+{
+    if (visible && !resultColumnFitted_)
+        fitResultColumn();
+    QDialog::setVisible(visible);
+}
+
+void UploadDialog::changeEvent(QEvent* event)
+{
+    // A font change before the first showing (the window hands its font on at start) waits for that showing.
+    if (event->type() == QEvent::FontChange && resultColumnFitted_)
+        fitResultColumn();
+    QDialog::changeEvent(event);
+}
+
+void UploadDialog::fitResultColumn()
+{
+    QFont bold = font();
+    bold.setBold(true);
+    const int width = QFontMetrics(bold).horizontalAdvance(QString::fromLatin1(msg::kSectionFailed)) + 4;
+    for (QLabel* result : results_)
+        result->setMinimumWidth(width);
+    resultColumnFitted_ = true;
 }
 
 void UploadDialog::ShowSectionResult(int n, bool ok)

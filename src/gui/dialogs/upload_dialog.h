@@ -77,6 +77,10 @@ public:
     void cancel();
     // Cancel and Escape close the dialog, but not while an upload runs.
     void reject() override;
+    void setVisible(bool visible) override;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 signals:
     void uploadStarted();
@@ -87,6 +91,10 @@ signals:
     void rebootFinished(const relvo::RebootResult& result);
 
 private:
+    // Gives the result column the width of its widest result in bold, so that showing one never widens the dialog.
+    // Done when the dialog first shows (before it is laid out for showing) rather than when it is made: measuring a
+    // bold text loads the bold font, which a window that never uploads does not need.
+    void fitResultColumn();
     void OkBTNClick();
     void onFinished(const UploadResult& result);
     void onRebootFinished(const RebootResult& result);
@@ -107,6 +115,7 @@ private:
     std::array<QLabel*, kSectionBoxes> results_{};
     QPushButton* OkBTN_;
     QPushButton* Button2_;
+    bool resultColumnFitted_ = false;
 };
 
 } // namespace relvo
