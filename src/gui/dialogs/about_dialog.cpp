@@ -24,14 +24,18 @@ QLabel* text(const char* name, const char* content, QWidget* parent)
 
 } // namespace
 
-AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
+AboutDialog::AboutDialog(QWidget* parent) : LazyDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QString::fromLatin1(ui::kAboutTitle));
+}
 
-    icon_ = new QLabel(this);
-    icon_->setObjectName(QStringLiteral("ProgramIcon"));
-    icon_->setAccessibleName(QString::fromLatin1(ui::kProductName));
+void AboutDialog::buildControls()
+{
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("ProgramIcon"));
+    icon->setPixmap(programIcon().pixmap(kIconSize, kIconSize));
+    icon->setAccessibleName(QString::fromLatin1(ui::kProductName));
     QLabel* product = text("ProductName", ui::kProductName, this);
     QFont bold = product->font();
     bold.setBold(true);
@@ -46,21 +50,13 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(icon_, 0, 0, 3, 1, Qt::AlignTop);
+    grid->addWidget(icon, 0, 0, 3, 1, Qt::AlignTop);
     grid->addWidget(product, 0, 1);
     grid->addWidget(version, 1, 1);
     grid->addWidget(comments, 2, 1);
     grid->addWidget(buttons, 3, 0, 1, 2);
     grid->setHorizontalSpacing(16);
     grid->setSizeConstraint(QLayout::SetFixedSize);
-}
-
-void AboutDialog::setVisible(bool visible)
-{
-    // Before the box is laid out for showing, so it takes its size with the icon in it.
-    if (visible && icon_->pixmap().isNull())
-        icon_->setPixmap(programIcon().pixmap(kIconSize, kIconSize));
-    QDialog::setVisible(visible);
 }
 
 } // namespace relvo

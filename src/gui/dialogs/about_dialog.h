@@ -2,21 +2,17 @@
 // The About box: the program icon, "Relvo Setup and Control Utility", the version text, a comment and OK. Shown
 // without waiting; OK closes it.
 
-#include <QDialog>
-
-class QLabel;
+#include "gui/dialogs/lazy_dialog.h"
 
 namespace relvo {
 
-class AboutDialog : public QDialog {
+class AboutDialog : public LazyDialog {
     Q_OBJECT
 public:
     explicit AboutDialog(QWidget* parent = nullptr);
-    // The program icon is drawn when the box first shows, not when it is made at start.
-    void setVisible(bool visible) override;
 
-private:
-    QLabel* icon_;
+protected:
+    void buildControls() override;
 };
 
 } // namespace relvo

@@ -50,16 +50,26 @@ QString sectionTitle(int box)
 
 UploadDialog::UploadDialog(Prompts& prompts, UnitGate& gate, ConfigDocument& document, const LinkTimings& timings,
                            std::uint16_t port, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), prompts_(prompts), gate_(gate),
+    : LazyDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), prompts_(prompts), gate_(gate),
       document_(document), port_(port), engine_(timings), versionReader_(timings)
 {
     setObjectName(QStringLiteral("uploadDialog"));
     setWindowTitle(QString::fromLatin1(ui::kUploadTitle));
     setModal(false);
 
+    connect(&engine_, &UploadEngine::sectionFinished, this,
+            [this](int section, bool ok) { ShowSectionResult(pageOfSection(section) + 1, ok); });
+    connect(&engine_, &UploadEngine::timedOut, this, [this](const QString& caption) { setWindowTitle(caption); });
+    connect(&engine_, &UploadEngine::finished, this, guarded(prompts_, this, &UploadDialog::onFinished));
+    connect(&engine_, &UploadEngine::rebootFinished, this, guarded(prompts_, this, &UploadDialog::onRebootFinished));
+    connect(&versionReader_, &DownloadEngine::finished, this, guarded(prompts_, this, &UploadDialog::onVersionRead));
+}
+
+void UploadDialog::buildControls()
+{
     ipAddress_ = new CEditIPAddr(this);
     ipAddress_->setObjectName(QStringLiteral("ipAddress"));
-    ipAddress_->setPrompts(&prompts);
+    ipAddress_->setPrompts(&prompts_);
     // Not a tab stop: the address comes from the window.
     for (int n = 1; n <= CEditIPAddr::kOctets; ++n)
         ipAddress_->octet(n)->setFocusPolicy(Qt::ClickFocus);
@@ -107,22 +117,48 @@ UploadDialog::UploadDialog(Prompts& prompts, UnitGate& gate, ConfigDocument& doc
     column->addWidget(GroupBox1);
     column->addWidget(buttons);
     column->setSizeConstraint(QLayout::SetFixedSize);
+    fitResultColumn();
+}
 
-    connect(&engine_, &UploadEngine::sectionFinished, this,
-            [this](int section, bool ok) { ShowSectionResult(pageOfSection(section) + 1, ok); });
-    connect(&engine_, &UploadEngine::timedOut, this, [this](const QString& caption) { setWindowTitle(caption); });
-    connect(&engine_, &UploadEngine::finished, this, guarded(prompts_, this, &UploadDialog::onFinished));
-    connect(&engine_, &UploadEngine::rebootFinished, this, guarded(prompts_, this, &UploadDialog::onRebootFinished));
-    connect(&versionReader_, &DownloadEngine::finished, this, guarded(prompts_, this, &UploadDialog::onVersionRead));
+CEditIPAddr* UploadDialog::ipAddress() const
+{
+    makeControls();
+    return ipAddress_;
+}
+
+QLineEdit* UploadDialog::uName() const
+{
+    makeControls();
+    return uName_;
+}
+
+QLineEdit* UploadDialog::uPass() const
+{
+    makeControls();
+    return uPass_;
+}
+
+QPushButton* UploadDialog::OkBTN() const
+{
+    makeControls();
+    return OkBTN_;
+}
+
+QPushButton* UploadDialog::Button2() const
+{
+    makeControls();
+    return Button2_;
 }
 
 QCheckBox* UploadDialog::sectionBox(int n) const
 {
+    makeControls();
     return n >= 1 && n <= kSectionBoxes ? boxes_[static_cast<std::size_t>(n - 1)] : nullptr;
 }
 
 QLabel* UploadDialog::resultLabel(int n) const
 {
+    makeControls();
     return n >= 1 && n <= kSectionBoxes ? results_[static_cast<std::size_t>(n - 1)] : nullptr;
 }
 
@@ -135,8 +171,8 @@ void UploadDialog::FormShow(const std::optional<ConnectFields>& selected)
     }
     if (selected) {
         setAddress(selected->address);
-        uName_->setText(selected->user);
-        uPass_->setText(selected->password);
+        uName()->setText(selected->user);
+        uPass()->setText(selected->password);
     } else {
         ClearTarget();
     }
@@ -145,6 +181,7 @@ void UploadDialog::FormShow(const std::optional<ConnectFields>& selected)
 void UploadDialog::UncheckSection(int n)
 {
     if (n == kAllSections) {
+        makeControls();
         for (QCheckBox* box : boxes_)
             box->setChecked(false);
     } else if (QCheckBox* box = sectionBox(n)) {
@@ -160,27 +197,20 @@ void UploadDialog::setSectionChecked(int n, bool checked)
 
 void UploadDialog::ClearTarget()
 {
-    ipAddress_->setText(QString());
-    uName_->clear();
-    uPass_->clear();
+    ipAddress()->setText(QString());
+    uName()->clear();
+    uPass()->clear();
 }
 
 void UploadDialog::setAddress(const QString& address)
 {
-    showAddress(*ipAddress_, address);
-}
-
-void UploadDialog::setVisible(bool visible)
-{
-    if (visible && !resultColumnFitted_)
-        fitResultColumn();
-    QDialog::setVisible(visible);
+    showAddress(*ipAddress(), address);
 }
 
 void UploadDialog::changeEvent(QEvent* event)
 {
-    // A font change before the first showing (the window hands its font on at start) waits for that showing.
-    if (event->type() == QEvent::FontChange && resultColumnFitted_)
+    // Before the controls are made (the window hands its font on at start) they take the font as they are made.
+    if (event->type() == QEvent::FontChange && controlsMade())
         fitResultColumn();
     QDialog::changeEvent(event);
 }
@@ -192,7 +222,6 @@ void UploadDialog::fitResultColumn()
     const int width = QFontMetrics(bold).horizontalAdvance(QString::fromLatin1(msg::kSectionFailed)) + 4;
     for (QLabel* result : results_)
         result->setMinimumWidth(width);
-    resultColumnFitted_ = true;
 }
 
 void UploadDialog::ShowSectionResult(int n, bool ok)
@@ -235,10 +264,10 @@ void UploadDialog::OkBTNClick()
         prompts_.beep();
         return;
     }
-    Button2_->setEnabled(false);
+    Button2()->setEnabled(false);
     options.baudRateChanged = document_.baudRateChanged();
     emit uploadStarted();
-    engine_.start({ipAddress_->address(), uName_->text(), uPass_->text(), port_}, document_.working(), options);
+    engine_.start({ipAddress()->address(), uName()->text(), uPass()->text(), port_}, document_.working(), options);
 }
 
 void UploadDialog::onFinished(const UploadResult& result)
@@ -246,11 +275,11 @@ void UploadDialog::onFinished(const UploadResult& result)
     if (result.outcome == UploadOutcome::Busy)
         return;
     gate_.leave();
-    Button2_->setEnabled(true);
+    Button2()->setEnabled(true);
     // The unit takes the new password even when the run was given up after it: the next run logs in with it.
     if (const auto& change = result.loginPasswordChange) {
-        if (ipAddress_->address() == change->host && uName_->text() == change->userName)
-            uPass_->setText(change->newPassword);
+        if (ipAddress()->address() == change->host && uName()->text() == change->userName)
+            uPass()->setText(change->newPassword);
         emit loginPasswordChanged(*change);
     }
     if (result.outcome == UploadOutcome::Cancelled)

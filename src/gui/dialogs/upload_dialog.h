@@ -10,7 +10,8 @@
 #include "protocol/download_engine.h"
 #include "protocol/upload_engine.h"
 
-#include <QDialog>
+#include "gui/dialogs/lazy_dialog.h"
+
 #include <QString>
 
 #include <array>
@@ -36,7 +37,7 @@ struct ConnectFields {
     QString password;
 };
 
-class UploadDialog : public QDialog {
+class UploadDialog : public LazyDialog {
     Q_OBJECT
 public:
     static constexpr int kSectionBoxes = 13;
@@ -46,16 +47,16 @@ public:
     UploadDialog(Prompts& prompts, UnitGate& gate, ConfigDocument& document, const LinkTimings& timings,
                  std::uint16_t port, QWidget* parent = nullptr);
 
-    CEditIPAddr* ipAddress() const { return ipAddress_; }
-    QLineEdit* uName() const { return uName_; }
-    QLineEdit* uPass() const { return uPass_; }
+    CEditIPAddr* ipAddress() const;
+    QLineEdit* uName() const;
+    QLineEdit* uPass() const;
     // Box n (1..13) and its result label; nullptr outside.
     QCheckBox* sectionBox(int n) const;
     QLabel* resultLabel(int n) const;
     // Shows "Ok" (green) or "Failed" (red) beside box n, in a shade that reads on the dialog's ground.
     void ShowSectionResult(int n, bool ok);
-    QPushButton* OkBTN() const { return OkBTN_; }
-    QPushButton* Button2() const { return Button2_; }
+    QPushButton* OkBTN() const;
+    QPushButton* Button2() const;
 
     // Run by the window each time it shows the dialog: the result labels emptied, and the address and credentials
     // taken from the window's connect fields when its list has a selected entry, else emptied. The boxes stay.
@@ -77,9 +78,9 @@ public:
     void cancel();
     // Cancel and Escape close the dialog, but not while an upload runs.
     void reject() override;
-    void setVisible(bool visible) override;
 
 protected:
+    void buildControls() override;
     void changeEvent(QEvent* event) override;
 
 signals:
@@ -91,9 +92,8 @@ signals:
     void rebootFinished(const relvo::RebootResult& result);
 
 private:
-    // Gives the result column the width of its widest result in bold, so that showing one never widens the dialog.
-    // Done when the dialog first shows (before it is laid out for showing) rather than when it is made: measuring a
-    // bold text loads the bold font, which a window that never uploads does not need.
+    // Gives the result column the width of its widest result in bold, so that showing one never widens the dialog
+    // (with the controls, and again when the font changes).
     void fitResultColumn();
     void OkBTNClick();
     void onFinished(const UploadResult& result);
@@ -108,14 +108,13 @@ private:
     // Reads the unit's version block for a reboot request when no configuration is loaded.
     DownloadEngine versionReader_;
     UnitTarget rebootTarget_;
-    CEditIPAddr* ipAddress_;
-    QLineEdit* uName_;
-    QLineEdit* uPass_;
+    CEditIPAddr* ipAddress_ = nullptr;
+    QLineEdit* uName_ = nullptr;
+    QLineEdit* uPass_ = nullptr;
     std::array<QCheckBox*, kSectionBoxes> boxes_{};
     std::array<QLabel*, kSectionBoxes> results_{};
-    QPushButton* OkBTN_;
-    QPushButton* Button2_;
-    bool resultColumnFitted_ = false;
+    QPushButton* OkBTN_ = nullptr;
+    QPushButton* Button2_ = nullptr;
 };
 
 } // namespace relvo
