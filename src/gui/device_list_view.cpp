@@ -242,18 +242,31 @@ void DeviceListView::setEmptyHint(const QString& text)
 void DeviceListView::showHintWhileEmpty()
 {
     const bool empty = model_.rowCount() == 0 && !emptyHint_->text().isEmpty();
-    emptyHint_->setVisible(empty);
     setAccessibleDescription(empty ? emptyHint_->accessibleName() : QString());
+    // A list not shown yet (the window being made, its list still loading) lays out its hint when it shows: a list
+    // that is filled by then never lays the words out at all.
+    if (!isVisible())
+        return;
+    emptyHint_->setVisible(empty);
     placeHint();
 }
 
 void DeviceListView::placeHint()
 {
+    // A hidden hint is placed when it shows.
+    if (emptyHint_->isHidden())
+        return;
     // A margin of about a character on each side; the label wraps to the list's width.
     const int margin = fontMetrics().averageCharWidth();
     const QRect area = viewport()->rect().adjusted(margin, margin, -margin, -margin);
     emptyHint_->setGeometry(area.left(), area.top(), std::max(area.width(), 1),
                             std::min(area.height(), emptyHint_->heightForWidth(std::max(area.width(), 1))));
+}
+
+void DeviceListView::showEvent(QShowEvent* event)
+{
+    QListView::showEvent(event);
+    showHintWhileEmpty();
 }
 
 void DeviceListView::resizeEvent(QResizeEvent* event)
