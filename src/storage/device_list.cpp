@@ -153,6 +153,13 @@ void UnitKeyIndex::reset(std::size_t entries)
     used_ = 0;
 }
 
+void UnitKeyIndex::clear()
+{
+    std::vector<std::int32_t>().swap(slots_);
+    used_ = 0;
+    shift_ = 64;
+}
+
 std::uint64_t UnitKeyIndex::packed(const UnitKey& key)
 {
     std::uint64_t v = 0;
@@ -225,7 +232,7 @@ bool DeviceListStore::LoadDeviceList()
 {
     file_.close();
     entries_.clear();
-    keyIndex_.reset(0);
+    dropKeyIndex();
     partialTail_ = 0;
     damageNote_.clear();
     lastError_.clear();
@@ -252,11 +259,18 @@ void DeviceListStore::ReloadDeviceList()
     partialTail_ = file_.partialTailBytes();
     damageNote_ = partialTail_ > 0 ? damagedListNote(path_, partialTail_, file_.freeTailCopyName()) : QString();
     entries_ = std::move(fresh);
-    rebuildKeyIndex();
+    dropKeyIndex();
 }
 
 int DeviceListStore::findByKey(const UnitKey& key) const
 {
+    if (!keyIndexBuilt_) {
+        // In index order, so each key keeps the first (lowest) index it is seen at.
+        keyIndex_.reset(entries_.size());
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            keyIndex_.addIfAbsent(entries_, static_cast<int>(i));
+        keyIndexBuilt_ = true;
+    }
     return keyIndex_.find(entries_, key);
 }
 
@@ -270,7 +284,7 @@ TDeviceEntry DeviceListStore::readAt(int recordIndex)
     const bool keyChanged = unitKeyOf(entry) != unitKeyOf(entries_[static_cast<std::size_t>(recordIndex)]);
     entries_[static_cast<std::size_t>(recordIndex)] = entry;
     if (keyChanged)
-        rebuildKeyIndex();
+        dropKeyIndex();
     return entry;
 }
 
@@ -284,7 +298,7 @@ void DeviceListStore::writeAt(int recordIndex, const TDeviceEntry& entry)
     const bool keyChanged = unitKeyOf(stored) != unitKeyOf(entries_[static_cast<std::size_t>(recordIndex)]);
     entries_[static_cast<std::size_t>(recordIndex)] = stored;
     if (keyChanged)
-        rebuildKeyIndex();
+        dropKeyIndex();
 }
 
 int DeviceListStore::append(const TDeviceEntry& entry)
@@ -295,7 +309,8 @@ int DeviceListStore::append(const TDeviceEntry& entry)
     prepareWrite(&stored);
     file_.AppendRecord(entryBytes(stored));
     entries_.push_back(stored);
-    keyIndex_.addIfAbsent(entries_, index);
+    if (keyIndexBuilt_)
+        keyIndex_.addIfAbsent(entries_, index);
     return index;
 }
 
@@ -364,12 +379,10 @@ void DeviceListStore::prepareWrite(const TDeviceEntry* entry)
     }
 }
 
-void DeviceListStore::rebuildKeyIndex()
+void DeviceListStore::dropKeyIndex()
 {
-    keyIndex_.reset(entries_.size());
-    // In index order, so each key keeps the first (lowest) index it is seen at.
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        keyIndex_.addIfAbsent(entries_, static_cast<int>(i));
+    keyIndex_.clear();
+    keyIndexBuilt_ = false;
 }
 
 } // namespace relvo

@@ -71,11 +71,13 @@ QString defaultDeviceListPath();
 
 // Unit key -> the lowest entry index holding it, for the entries it is handed. Open addressing in one flat table
 // of entry indexes, the keys being read from the entries themselves: four bytes a slot, and building it for a large
-// list costs no allocation per entry. The owner rebuilds it whenever an entry's key or position changes.
+// list costs no allocation per entry. The owner builds it again whenever an entry's key or position changed.
 class UnitKeyIndex {
 public:
     // Empties the index and sizes it for entries keys, so building it never regrows.
     void reset(std::size_t entries);
+    // Empties the index and gives its memory back.
+    void clear();
     // Records entries[index]'s key for index unless the key is already recorded (entries are added in index order).
     void addIfAbsent(const TzBXArray& entries, int index);
     // The recorded index, or -1.
@@ -129,7 +131,8 @@ public:
     int count() const { return static_cast<int>(entries_.size()); }
     const TDeviceEntry& at(int recordIndex) const;
 
-    // The lowest index whose unitKey is key, or -1 (the file's FindRecordByKey answer, from memory).
+    // The lowest index whose unitKey is key, or -1 (the file's FindRecordByKey answer, from memory). The first look-up
+    // after loading, or after a change of keys or positions, builds the key index.
     int findByKey(const UnitKey& key) const;
     // Reads entry recordIndex from the file again and returns it.
     TDeviceEntry readAt(int recordIndex);
@@ -149,7 +152,9 @@ public:
 
 private:
     void requireIndex(int recordIndex, const char* operation) const;
-    void rebuildKeyIndex();
+    // Forgets the key index after a change that moves entries or changes a key; findByKey builds it again when it is
+    // next asked (a start-up that never looks a key up never builds it).
+    void dropKeyIndex();
     // What comes before writing entry: an owner-only file when it holds credentials, a damaged tail set aside.
     void prepareWrite(const TDeviceEntry* entry);
 
@@ -159,7 +164,8 @@ private:
     std::int64_t partialTail_ = 0;
     QString damageNote_;
     TzBXArray entries_;
-    UnitKeyIndex keyIndex_;
+    mutable UnitKeyIndex keyIndex_;
+    mutable bool keyIndexBuilt_ = false;
 };
 
 } // namespace relvo
