@@ -180,8 +180,8 @@ int cmdDiscover(const QStringList& arguments, CliIo& io)
             return kExitFailed;
         DiscoveryEngine engine(*list);
         const DiscoveryResult result = engine.run(options);
-        if (!result.ok)
-            return fail(io, QStringLiteral("%1: %2").arg(QLatin1String(command), result.errorText));
+        if (!result.completed())
+            return fail(io, QStringLiteral("%1: %2").arg(QLatin1String(command), result.message));
         if (result.ignoredDatagrams > 0)
             progress(io, QStringLiteral("%1: ignored %2 datagram(s) that were not a unit's answer")
                              .arg(QLatin1String(command))

@@ -132,19 +132,13 @@ void followSavedLogin(const UnitCommandLine& line, const LoginPasswordChange& ch
     io.err << Qt::endl;
 }
 
-QString sectionTitle(int number)
-{
-    const std::string_view title = kSections[static_cast<std::size_t>(number - 1)].title;
-    return QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size()));
-}
-
 // Draws the download's progress on stderr: a bar on a terminal, one line per section with --verbose elsewhere, and
 // nothing at all otherwise (a script hears only of failures).
 void showProgress(DownloadEngine& engine, CliIo& io)
 {
     QObject::connect(&engine, &DownloadEngine::sectionStarted, &engine, [&io](int section) {
         if (!io.errIsTerminal)
-            progress(io, QStringLiteral("download: %1").arg(sectionTitle(section)));
+            progress(io, QStringLiteral("download: %1").arg(QString::fromLatin1(sectionTitle(section))));
     });
     if (!io.errIsTerminal)
         return;
@@ -174,7 +168,7 @@ std::optional<std::vector<int>> chosenSections(const std::optional<QString>& lis
         if (!s || s->number == kVersionSection) {
             QStringList titles;
             for (const int n : allUploadSections())
-                titles << sectionTitle(n);
+                titles << QString::fromLatin1(sectionTitle(n));
             fail(io,
                  QStringLiteral("upload: unknown section \"%1\"; give all or some of: %2")
                      .arg(word.trimmed(), titles.join(QStringLiteral(", "))),
@@ -259,7 +253,8 @@ int cmdUpload(const QStringList& args, CliIo& io)
         QObject::connect(&engine, &UploadEngine::errorMessage, &engine,
                          [&io, &target](const QString& text) { unitFail(io, "upload", target.host, text); });
         QObject::connect(&engine, &UploadEngine::sectionFinished, &engine, [&io](int section, bool ok) {
-            io.out << sectionTitle(section) << ": " << (ok ? msg::kSectionOk : msg::kSectionFailed) << Qt::endl;
+            io.out << QString::fromLatin1(sectionTitle(section)) << ": " << (ok ? msg::kSectionOk : msg::kSectionFailed)
+                   << Qt::endl;
         });
         QObject::connect(&engine, &UploadEngine::information, &engine,
                          [&io](const QString& text) { io.out << text << Qt::endl; });

@@ -23,7 +23,6 @@
 #include "protocol/control_request.h"
 #include "storage/field_text.h"
 #include "storage/record_file.h"
-#include "storage/storage_error.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,7 +40,6 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -92,7 +90,15 @@ QAction* menuItem(QMenu* menu, const char* name, const QString& caption)
 
 MainWindow::MainWindow(Prompts& prompts, QString listPath, const WindowOptions& options, QWidget* parent)
     : QMainWindow(parent), prompts_(prompts), options_(options), list_(std::move(listPath)),
-      live_(&list_, options.controlTimings), discovery_(list_)
+      session_(
+          list_, gate_,
+          [this] {
+              return SavedLogin{controlUser(), controlPassword()};
+          },
+          {options.unitPort,
+           options.controlTimings,
+           {options.discoveryTarget, options.discoveryPort, options.discoveryQuietMs, kDiscoveryLimitMs}},
+          this)
 {
     setObjectName(QStringLiteral("MainWindow"));
     previousTrace_ = ProtocolTrace::setActive(&trace_);
@@ -101,10 +107,6 @@ MainWindow::MainWindow(Prompts& prompts, QString listPath, const WindowOptions& 
     setFont(windowFont());
 
     numericKeys_ = new Num19KeyPress(prompts_, this);
-    AutoRefreshTimer_ = new QTimer(this);
-    AutoRefreshTimer_->setObjectName(QStringLiteral("AutoRefreshTimer"));
-    AutoRefreshTimer_->setSingleShot(true);
-    AutoRefreshTimer_->setInterval(kInitialRefreshMs);
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("clientArea"));
@@ -161,8 +163,7 @@ MainWindow::~MainWindow()
     historyWindow_ = nullptr;
     if (ProtocolTrace::active() == &trace_)
         ProtocolTrace::setActive(previousTrace_);
-    live_.cancel();
-    discovery_.cancel();
+    session_.shutDown();
     downloadDialog_->cancel();
     uploadDialog_->cancel();
     // The list view reads its rows from list_, which goes before the view does.
@@ -323,24 +324,23 @@ void MainWindow::buildMenus()
 
 void MainWindow::connectEngines()
 {
-    // The busy cursor follows the gate; a refresh that fell due while the gate was taken (by any run: a download,
-    // an upload, a discovery) is tried again an interval after it is free.
+    // The busy cursor follows the gate, and every command it refuses (a click, a key, a dialog's button) beeps here.
     connect(&gate_, &UnitGate::busyChanged, this, [this](bool busy) {
-        if (busy) {
+        if (busy)
             prompts_.beginBusy();
-            return;
-        }
-        prompts_.endBusy();
-        if (!closing_)
-            resumeMissedPoll();
+        else
+            prompts_.endBusy();
     });
-    connect(&live_, &LiveControl::stageChanged, this,
-            [this](ExchangeStage, const QString& text) { statusPanel0_->setText(text); });
-    connect(&live_, &LiveControl::connectionChanged, this,
+    connect(&gate_, &UnitGate::refused, this, [this] { prompts_.beep(); });
+    connect(&session_, &UnitSession::stageChanged, statusPanel0_, &QLabel::setText);
+    connect(&session_, &UnitSession::connectionChanged, this,
             [this](bool connected) { controlPanel_->setExchangeButtonsEnabled(!connected); });
-    connect(&live_, &LiveControl::statusApplied, this, guarded(prompts_, this, &MainWindow::onStatusApplied));
-    connect(&live_, &LiveControl::finished, this, guarded(prompts_, this, &MainWindow::onLiveFinished));
-    connect(&discovery_, &DiscoveryEngine::finished, this, guarded(prompts_, this, &MainWindow::onDiscoveryFinished));
+    connect(&session_, &UnitSession::statusApplied, this, guarded(prompts_, this, &MainWindow::onStatusApplied));
+    connect(&session_, &UnitSession::entryNamed, this, guarded(prompts_, this, &MainWindow::onEntryNamed));
+    connect(&session_, &UnitSession::unitAdded, this, guarded(prompts_, this, &MainWindow::onUnitAdded));
+    connect(&session_, &UnitSession::finished, this, guarded(prompts_, this, &MainWindow::onLiveFinished));
+    connect(&session_, &UnitSession::discoveryFinished, this,
+            guarded(prompts_, this, &MainWindow::onDiscoveryFinished));
 }
 
 void MainWindow::connectControls()
@@ -377,13 +377,9 @@ void MainWindow::connectControls()
             guarded(prompts_, this, &MainWindow::HistoryButtonClick));
     numericKeys_->attach(controlPanel_->controlDelay());
     numericKeys_->attach(controlPanel_->ControlCycle());
-    connect(AutoRefreshTimer_, &QTimer::timeout, this, guarded(prompts_, this, &MainWindow::AutoRefreshTimerTimer));
 
     connect(addDialog_, &AddDialog::okClicked, this, guarded(prompts_, this, &MainWindow::okBTNClick));
-    connect(addDialog_, &AddDialog::cancelRequested, this, [this] {
-        if (asker_ == Asker::AddDialog)
-            live_.cancel();
-    });
+    connect(addDialog_, &AddDialog::cancelRequested, &session_, &UnitSession::cancelAddQuery);
 }
 
 // ---- start-up and the list
@@ -426,60 +422,31 @@ std::optional<EntryRef> MainWindow::selectedEntry() const
 
 void MainWindow::updateRebootButton()
 {
-    const int index = clickedRef_ ? findEntry(list_, *clickedRef_) : -1;
-    connectPanel_->rbButton()->setEnabled(index >= 0 && list_.at(index).rebootMark != 0);
-}
-
-std::optional<SavedLogin> MainWindow::sessionLogin(const EntryRef& ref) const
-{
-    for (const auto& [entry, login] : sessionLogins_)
-        if (sameEntry(entry, ref))
-            return login;
-    return std::nullopt;
-}
-
-void MainWindow::rememberLogin(const EntryRef& ref, const QString& user, const QString& password)
-{
-    forgetLogin(ref);
-    sessionLogins_.emplace_back(ref, SavedLogin{user, password});
-}
-
-void MainWindow::forgetLogin(const EntryRef& ref)
-{
-    std::erase_if(sessionLogins_, [&](const auto& item) { return sameEntry(item.first, ref); });
+    connectPanel_->rbButton()->setEnabled(session_.clickedNeedsReboot());
 }
 
 void MainWindow::fillConnectFields(int index)
 {
-    const TDeviceEntry& entry = list_.at(index);
-    const EntryRef ref = entryRefOf(entry);
-    const std::optional<SavedLogin> session = sessionLogin(ref);
-    target_ = fieldText(entry.addressText);
-    connectPanel_->ipDisplay()->setText(target_);
-    connectPanel_->controlUSER()->setText(session ? session->loginName : fieldText(entry.loginName));
-    connectPanel_->controlPASS()->setText(session ? session->loginPassword : fieldText(entry.loginPassword));
-    clickedRef_ = ref;
+    const SavedLogin login = session_.useEntry(index);
+    connectPanel_->ipDisplay()->setText(session_.host());
+    connectPanel_->controlUSER()->setText(login.loginName);
+    connectPanel_->controlPASS()->setText(login.loginPassword);
     updateRebootButton();
 }
 
 void MainWindow::ClearConnectFields()
 {
-    target_.clear();
+    session_.clearTarget();
     connectPanel_->ipDisplay()->clear();
     connectPanel_->controlUSER()->clear();
     connectPanel_->controlPASS()->clear();
-    clickedRef_.reset();
-    AutoRefreshTimer_->stop();
-    pollMissed_ = false;
     updateRebootButton();
 }
 
 void MainWindow::hidePanelContents()
 {
-    live_.hidePanel();
+    session_.hidePanel();
     controlPanel_->hideControls();
-    AutoRefreshTimer_->stop();
-    pollMissed_ = false;
 }
 
 QString MainWindow::controlUser() const
@@ -554,21 +521,20 @@ void MainWindow::ControlButtonClick()
 {
     // The button shows the mode, which changes only when the query succeeds.
     syncToolbar();
-    startQuery(Asker::ControlButton);
+    session_.query(Asker::ControlButton);
 }
 
 // ---- page helpers
 
-int MainWindow::addSettingPage(QWidget* page, const QString& caption, QLabel* title)
+void MainWindow::addSettingPage(QWidget* page, const QString& caption, QLabel* title)
 {
     // The caption names the page for assistive tools too.
     page->setAccessibleName(caption);
-    const int index = pagecontrol1_->addPage(page, caption);
+    pagecontrol1_->addPage(page, caption);
     if (title) {
         pageTitles_.emplace_back(title);
         title->setText(QString::fromLatin1(ui::kFileTitlePrefix) + document_.shownFileName());
     }
-    return index;
 }
 
 void MainWindow::ShowFileTitle()
@@ -577,11 +543,6 @@ void MainWindow::ShowFileTitle()
     for (const QPointer<QLabel>& label : pageTitles_)
         if (label)
             label->setText(title);
-}
-
-bool MainWindow::RequireValue(const QString& labelText, QLineEdit* field)
-{
-    return relvo::RequireValue(prompts_, labelText, field);
 }
 
 namespace {
@@ -647,10 +608,9 @@ void MainWindow::CheckPageMark(int page)
 
 void MainWindow::ListBox1Click(const EntryRef& ref)
 {
-    if (gate_.isBusy()) {
+    if (gate_.refuseIfBusy()) {
         // One exchange at a time: the click starts nothing, and the selection goes back to the unit in use.
-        prompts_.beep();
-        ListBox1_->selectEntry(clickedRef_);
+        ListBox1_->selectEntry(session_.clickedEntry());
         return;
     }
     const int index = findEntry(list_, ref);
@@ -666,14 +626,14 @@ void MainWindow::ListBox1Click(const EntryRef& ref)
     }
     fillConnectFields(index);
     // The upload and download dialogs follow the click: the address, and the credentials when a user is named.
-    uploadDialog_->setAddress(target_);
-    downloadDialog_->setAddress(target_);
+    uploadDialog_->setAddress(session_.host());
+    downloadDialog_->setAddress(session_.host());
     if (!controlUser().isEmpty()) {
         downloadDialog_->userName()->setText(controlUser());
         downloadDialog_->userPassword()->setText(controlPassword());
     }
     if (!controlUser().isEmpty() && !controlPassword().isEmpty())
-        startQuery(Asker::ListClick);
+        session_.query(Asker::ListClick);
     else
         ShowConnectMode();
 }
@@ -687,26 +647,15 @@ void MainWindow::AddZBXClick()
 
 void MainWindow::AddStrandix1Click()
 {
-    addModal_ = true;
-    addIdentified_ = false;
-    const int result = prompts_.runModal(*addDialog_);
-    addModal_ = false;
-    if (result != QDialog::Accepted)
+    if (addDialog_->runModally(prompts_) != QDialog::Accepted)
         return;
     // A unit that answered is in the list already (added by its answer, or known): it is not added twice.
-    if (!addIdentified_)
-        appendAddressEntry(addDialog_->IPAddress()->Text(), addDialog_->userName()->text(),
-                           addDialog_->password()->text(), addDialog_->CheckBox1()->isChecked());
+    if (!addDialog_->unitFound())
+        session_.addAddressEntry(addDialog_->IPAddress()->Text(),
+                                 {addDialog_->userName()->text(), addDialog_->password()->text()},
+                                 addDialog_->CheckBox1()->isChecked());
     ReloadDeviceList();
     hidePanelContents();
-}
-
-void MainWindow::appendAddressEntry(const QString& address, const QString& user, const QString& password, bool save)
-{
-    const int index =
-        relvo::appendAddressEntry(list_, address, save ? std::optional<SavedLogin>{{user, password}} : std::nullopt);
-    if (index >= 0 && !save && !addsAddressOnly(user, password))
-        rememberLogin(entryRefOf(list_.at(index)), user, password);
 }
 
 void MainWindow::addAddressOnly()
@@ -717,11 +666,11 @@ void MainWindow::addAddressOnly()
         addDialog_->IPAddress()->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (addModal_) {
+    if (addDialog_->isRunModally()) {
         addDialog_->done(QDialog::Accepted); // AddStrandix1Click appends it
         return;
     }
-    appendAddressEntry(addDialog_->IPAddress()->Text(), QString(), QString(), false);
+    session_.addAddressEntry(addDialog_->IPAddress()->Text(), {}, false);
     ReloadDeviceList();
     hidePanelContents();
     addDialog_->hide();
@@ -729,27 +678,24 @@ void MainWindow::addAddressOnly()
 
 void MainWindow::okBTNClick()
 {
-    if (gate_.isBusy()) {
-        prompts_.beep();
+    if (gate_.refuseIfBusy())
         return;
-    }
     if (addsAddressOnly(addDialog_->userName()->text(), addDialog_->password()->text())) {
         addAddressOnly();
         return;
     }
     // The dialog's address becomes the session's target.
     const QString address = addDialog_->IPAddress()->Text();
-    target_ = address;
+    session_.useAddress(address);
     connectPanel_->ipDisplay()->setText(address);
-    clickedRef_.reset();
     updateRebootButton();
-    const QString user = addDialog_->userName()->text();
-    const QString password = addDialog_->password()->text();
+    const SavedLogin login{addDialog_->userName()->text(), addDialog_->password()->text()};
     LiveOptions options;
     if (addDialog_->CheckBox1()->isChecked())
-        options.saveLogin = SavedLogin{user, password};
-    addIdentified_ = false;
-    startLive(Asker::AddDialog, {address, user, password, options_.unitPort}, {}, options);
+        options.saveLogin = login;
+    addDialog_->setUnitFound(false);
+    if (session_.queryForAdd(address, login, options))
+        addDialog_->setQueryRunning(true);
 }
 
 void MainWindow::finishAddQuery(const LiveResult& result)
@@ -765,7 +711,7 @@ void MainWindow::finishAddQuery(const LiveResult& result)
             addDialog_->userName()->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (addModal_) {
+    if (addDialog_->isRunModally()) {
         addDialog_->done(QDialog::Accepted);
         return;
     }
@@ -775,7 +721,7 @@ void MainWindow::finishAddQuery(const LiveResult& result)
         // A listed unit: the panel shows it, and the Connect panel names it with the credentials that worked.
         connectPanel_->controlUSER()->setText(addDialog_->userName()->text());
         connectPanel_->controlPASS()->setText(addDialog_->password()->text());
-        clickedRef_ = entryRefOf(list_.at(result.list.index));
+        session_.takeFoundEntry(result.list.index);
         updateRebootButton();
     }
     addDialog_->hide();
@@ -791,7 +737,7 @@ void MainWindow::Edit1Click()
         return;
     // The dialog shows the entry it edits (a right click selects an entry without filling the Connect panel).
     const TDeviceEntry& entry = list_.at(index);
-    const std::optional<SavedLogin> session = sessionLogin(*ref);
+    const std::optional<SavedLogin> session = session_.sessionLogin(*ref);
     showAddress(*editDialog_->IPAddress(), fieldText(entry.addressText));
     editDialog_->uName()->setText(session ? session->loginName : fieldText(entry.loginName));
     editDialog_->Password()->setText(session ? session->loginPassword : fieldText(entry.loginPassword));
@@ -805,7 +751,7 @@ void MainWindow::Edit1Click()
     setFieldText(edited.loginPassword, editDialog_->Password()->text());
     setFieldText(edited.addressText, editDialog_->IPAddress()->address());
     list_.writeAt(index, edited);
-    forgetLogin(*ref);
+    session_.forgetLogin(*ref);
     ReloadDeviceList();
     ListBox1_->selectEntry(entryRefOf(list_.at(index)));
     fillConnectFields(index);
@@ -823,7 +769,7 @@ void MainWindow::Delete1Click()
     const int index = findEntry(list_, *ref);
     if (index >= 0)
         list_.deleteAt(index);
-    forgetLogin(*ref);
+    session_.forgetLogin(*ref);
     ReloadDeviceList();
     ListBox1_->selectEntry(std::nullopt);
     ShowConnectMode();
@@ -835,19 +781,21 @@ void MainWindow::ClearList2Click()
     prompts_.beep();
     if (!prompts_.question(QString::fromLatin1(ui::kClearListQuestion)))
         return;
-    sessionLogins_.clear();
+    session_.forgetLogins();
     ListBox1_->clear();
-    bool opened = false;
-    try {
-        opened = list_.clear();
-    } catch (const StorageError&) {
-        // The old file could not be deleted and was loaded again: show what it holds.
+    switch (list_.clear()) {
+    case ClearOutcome::NotDeleted:
+        // The old file could not be deleted and was loaded again: show what it holds, then why.
         ListBox1_->showEntries(list_.entries());
         updateRebootButton();
-        throw;
-    }
-    if (!opened)
+        prompts_.error(list_.lastError());
+        return;
+    case ClearOutcome::NotOpened:
         showListOpenFailure();
+        break;
+    case ClearOutcome::Cleared:
+        break;
+    }
     ListBox1_->showEntries(list_.entries());
     hidePanelContents();
     updateRebootButton();
@@ -855,66 +803,34 @@ void MainWindow::ClearList2Click()
 
 void MainWindow::Discover1Click()
 {
-    if (!gate_.tryEnter(QStringLiteral("Discover"))) {
-        prompts_.beep();
-        return;
-    }
-    DiscoveryOptions options;
-    options.target = options_.discoveryTarget;
-    options.port = options_.discoveryPort;
-    options.quietMs = options_.discoveryQuietMs;
-    discovery_.start(options);
+    session_.discover();
 }
 
 void MainWindow::onDiscoveryFinished(const DiscoveryResult& result)
 {
-    gate_.leave();
-    if (closing_ || result.cancelled)
+    if (closing_ || result.outcome == DiscoveryOutcome::Cancelled)
         return;
-    resumeMissedPoll();
     // Entries merged before a failure are in the file: the view shows them either way.
     ReloadDeviceList();
-    if (!result.ok && !result.refused)
-        prompts_.error(result.errorText);
+    if (result.outcome == DiscoveryOutcome::Failed)
+        prompts_.error(result.message);
 }
 
-// ---- the control session
-
-UnitTarget MainWindow::sessionTarget() const
-{
-    return {target_, controlUser(), controlPassword(), options_.unitPort};
-}
+// ---- the control exchanges
 
 void MainWindow::loginBtnClick()
 {
-    if (gate_.isBusy()) {
-        prompts_.beep();
+    if (gate_.refuseIfBusy())
         return;
-    }
     // The credentials go with the entry the Connect panel was filled from: written with "Save User Name and
     // Password", otherwise kept for this run only.
-    if (clickedRef_) {
-        if (const int index = findEntry(list_, *clickedRef_); index >= 0) {
-            if (connectPanel_->controlSavePass()->isChecked()) {
-                saveLogin(list_, index, controlUser(), controlPassword());
-                forgetLogin(*clickedRef_);
-            } else {
-                rememberLogin(*clickedRef_, controlUser(), controlPassword());
-            }
-        }
-    }
-    startQuery(Asker::Login);
-}
-
-void MainWindow::startQuery(Asker asker)
-{
-    const RequestOrigin origin = asker == Asker::ControlPanel ? RequestOrigin::ControlPanel : RequestOrigin::Connect;
-    startLive(asker, sessionTarget(), {}, {origin, std::nullopt});
+    session_.keepLogin(connectPanel_->controlSavePass()->isChecked());
+    session_.query(Asker::Login);
 }
 
 void MainWindow::Button4Click()
 {
-    startQuery(Asker::ControlPanel);
+    session_.query(Asker::ControlPanel);
 }
 
 void MainWindow::Button1Click()
@@ -939,10 +855,8 @@ void MainWindow::Button8Click()
 
 void MainWindow::startPanelCommand(ControlOperation operation)
 {
-    if (gate_.isBusy()) {
-        prompts_.beep();
+    if (gate_.refuseIfBusy())
         return;
-    }
     ControlCommand command{operation, {}};
     if (operation != ControlOperation::ResetEnergy) {
         QLineEdit* delay = controlPanel_->controlDelay();
@@ -959,29 +873,7 @@ void MainWindow::startPanelCommand(ControlOperation operation)
         command.settings.delaySeconds = secondsFieldValue(delay->text()).value_or(0);
         command.settings.cycleSeconds = secondsFieldValue(cycle->text()).value_or(0);
     }
-    startLive(Asker::ControlPanel, sessionTarget(), command, {RequestOrigin::ControlPanel, std::nullopt});
-}
-
-void MainWindow::AutoRefreshTimerTimer()
-{
-    AutoRefreshTimer_->stop();
-    if (target_.isEmpty())
-        return;
-    if (gate_.isBusy()) {
-        // Never queued behind the running exchange: the poll is tried again an interval after it has ended.
-        pollMissed_ = true;
-        return;
-    }
-    startQuery(Asker::ControlPanel);
-}
-
-void MainWindow::resumeMissedPoll()
-{
-    if (!pollMissed_)
-        return;
-    pollMissed_ = false;
-    if (!AutoRefreshTimer_->isActive() && live_.panel().visible && !target_.isEmpty())
-        AutoRefreshTimer_->start();
+    session_.command(command);
 }
 
 void MainWindow::HistoryButtonClick()
@@ -989,7 +881,8 @@ void MainWindow::HistoryButtonClick()
     // Made at the first click; it polls while it is shown and keeps its history (the window's) when closed.
     if (!historyWindow_) {
         historyWindow_ = new HistoryWindow(
-            prompts_, gate_, history_, [this] { return sessionTarget(); }, options_.controlTimings, fileFolder_, this);
+            prompts_, gate_, history_, [this] { return session_.target(); }, options_.controlTimings, fileFolder_,
+            this);
         historyWindow_->setFont(font());
     }
     historyWindow_->show();
@@ -1015,70 +908,47 @@ void MainWindow::ControlCycleKeyUp()
     }
 }
 
-bool MainWindow::startLive(Asker asker, const UnitTarget& target, const ControlCommand& command,
-                           const LiveOptions& options)
+void MainWindow::onStatusApplied(const LiveResult& result, Asker asker)
 {
-    if (!gate_.tryEnter(QStringLiteral("Control"))) {
-        prompts_.beep();
-        return false;
-    }
-    asker_ = asker;
-    addedThisRun_ = false;
-    if (asker == Asker::AddDialog)
-        addDialog_->setQueryRunning(true);
-    live_.start(target, command, options); // its finished follows in every case
-    return true;
+    controlPanel_->showModel(session_.panel());
+    ShowControlMode();
+    if (asker == Asker::AddDialog && (result.list.known || result.list.added || result.list.named))
+        addDialog_->setUnitFound(true);
 }
 
-void MainWindow::onStatusApplied(const LiveResult& result)
+void MainWindow::onEntryNamed()
 {
-    controlPanel_->showModel(live_.panel());
-    ShowControlMode();
-    if (asker_ == Asker::AddDialog && (result.list.known || result.list.added || result.list.named))
-        addIdentified_ = true;
-    if (result.list.named) {
-        // An entry added by its address alone now has the unit's key and name: the row shows the name and stays
-        // the one the Connect panel was filled from.
-        const EntryRef named = entryRefOf(list_.at(result.list.index));
-        if (clickedRef_ && sameEntry(*clickedRef_, EntryRef{UnitKey{}, named.address}))
-            clickedRef_ = named;
-        ReloadDeviceList();
-        ListBox1_->selectEntry(clickedRef_);
-        return;
-    }
-    if (!result.list.added || addedThisRun_)
-        return;
+    // An entry added by its address alone now has the unit's key and name: the row shows the name and stays the
+    // one the Connect panel was filled from.
+    ReloadDeviceList();
+    ListBox1_->selectEntry(session_.clickedEntry());
+}
+
+void MainWindow::onUnitAdded(Asker asker)
+{
     // A unit new to the list was added: the list shows it, and the Connect panel is emptied.
-    addedThisRun_ = true;
-    if (asker_ == Asker::AddDialog && addDialog_->CheckBox1()->isChecked())
+    if (asker == Asker::AddDialog && addDialog_->CheckBox1()->isChecked())
         addDialog_->CheckBox1()->setChecked(false);
     ReloadDeviceList();
     ListBox1_->selectEntry(std::nullopt);
     ShowConnectMode();
     ClearConnectFields();
-    if (asker_ == Asker::AddDialog && !addModal_)
+    if (asker == Asker::AddDialog && !addDialog_->isRunModally())
         addDialog_->hide();
 }
 
-void MainWindow::onLiveFinished(const LiveResult& result)
+void MainWindow::onLiveFinished(const LiveResult& result, Asker asker)
 {
-    gate_.leave();
-    const Asker asker = asker_.value_or(Asker::ControlPanel);
-    asker_.reset();
     if (asker == Asker::AddDialog)
         addDialog_->setQueryRunning(false);
     controlPanel_->setExchangeButtonsEnabled(true);
     if (closing_ || result.control.outcome == ControlOutcome::Cancelled)
         return;
-    if (result.applied()) {
-        if (result.pollAgain && !addedThisRun_)
-            AutoRefreshTimer_->start(result.refreshIntervalMs);
-    } else if (result.control.outcome != ControlOutcome::Busy) {
+    if (!result.applied() && result.control.outcome != ControlOutcome::Busy) {
         showFailure(result.control);
         if (asker == Asker::ListClick)
             ShowConnectMode();
     }
-    resumeMissedPoll();
     if (!result.list.error.isEmpty())
         prompts_.error(result.list.error);
     if (asker == Asker::AddDialog)
@@ -1107,9 +977,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // A run under way is given up: each engine's finished comes before its cancel() returns, so nothing of it is
     // left to arrive after the window has gone.
     closing_ = true;
-    AutoRefreshTimer_->stop();
-    live_.cancel();
-    discovery_.cancel();
+    session_.shutDown();
     downloadDialog_->cancel();
     uploadDialog_->cancel();
     uploadDialog_->hide();
@@ -1156,12 +1024,12 @@ void MainWindow::saveWindowGeometry() const
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // FormMouseActivate: while an exchange runs, a click that would activate the window is discarded with a beep.
+    // FormMouseActivate: while an exchange runs, a click that would activate the window is refused by the gate (and
+    // beeps) and discarded.
     if (event->type() == QEvent::MouseButtonPress && gate_.isBusy() && !isActiveWindow()) {
-        if (const auto* widget = qobject_cast<const QWidget*>(watched); widget && widget->window() == this) {
-            prompts_.beep();
+        if (const auto* widget = qobject_cast<const QWidget*>(watched);
+            widget && widget->window() == this && gate_.refuseIfBusy())
             return true;
-        }
     }
     if (event->type() == QEvent::KeyRelease && watched == controlPanel_->ControlCycle())
         runGuarded(prompts_, [this] { ControlCycleKeyUp(); });

@@ -1,9 +1,9 @@
 #pragma once
-// MainWindow: the program's one window. It owns the long-lived state (the device list, the configuration document,
-// the one-exchange gate, the live control and discovery engines, the dialogs) and shows one of three views: the
-// Connect panel, the control panel or the setting pages. Every command that talks to a unit enters the gate
-// first and is refused with a beep while another runs; engines report through their finished signals, after which
-// messages are shown. List entries are referred to by EntryRef.
+// MainWindow: the program's one window. It owns the device list, the configuration document, the one-exchange gate,
+// the unit session (UnitSession: the target, the logins kept for the run, the control exchanges with their refresh
+// timer, discovery), the widgets and the dialogs, and shows one of three views: the Connect panel, the control
+// panel or the setting pages. It wires: what a unit says arrives through the session's and the dialogs' signals,
+// after which messages are shown. Every refusal of the gate beeps here. List entries are referred to by EntryRef.
 
 #include "gui/field_rules.h"
 #include "gui/prompts.h"
@@ -15,9 +15,9 @@
 #include "storage/device_list.h"
 #include "workflow/config_document.h"
 #include "workflow/device_list_rules.h"
-#include "workflow/live_control.h"
 #include "workflow/meter_history.h"
 #include "workflow/unit_gate.h"
+#include "workflow/unit_session.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -25,15 +25,12 @@
 
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <vector>
 
 class QAction;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QStackedWidget;
-class QTimer;
 class QToolButton;
 
 namespace relvo {
@@ -96,17 +93,10 @@ public:
     Mode mode() const { return mode_; }
 
     // Window helpers.
-    // Empties the target address, ipDisplay, controlUSER and controlPASS (and stops the refresh timer, which
-    // would otherwise poll an empty target).
-    void ClearConnectFields();
     // Reads the list file again and rebuilds the list view; the selected entry stays selected while it exists.
     void ReloadDeviceList();
     // Every page title becomes "File: " and the current file name without folders.
     void ShowFileTitle();
-    // "<labelText> requires a value" and the focus back in the field when it is empty; true when it holds text.
-    bool RequireValue(const QString& labelText, QLineEdit* field);
-    // The key filter of the numeric fields (digits and Backspace); attach it to any field.
-    Num19KeyPress& numericKeys() { return *numericKeys_; }
     // Page marks: "* " before the tab caption of an edited page (pageMarkChanged tells the upload dialog).
     void MarkPageEdited(int page);
     void UnmarkPageEdited(int page);
@@ -116,37 +106,20 @@ public:
     // The page shown loads the working configuration.
     void LoadActivePage();
 
-    // What the setup-mode commands build on.
-    Prompts& prompts() { return prompts_; }
+    // What the window owns, for tests and tools that look at it.
     ConfigDocument& document() { return document_; }
-    DeviceListStore& deviceList() { return list_; }
     UnitGate& gate() { return gate_; }
-    const WindowOptions& options() const { return options_; }
-    // The session target: the address every exchange goes to, and the credentials of the Connect panel.
-    const QString& targetAddress() const { return target_; }
-    QString controlUser() const;
-    QString controlPassword() const;
-    // The entry the Connect panel was last filled from (a click, Edit, or the Add dialog finding a listed unit).
-    const std::optional<EntryRef>& clickedEntry() const { return clickedRef_; }
-    // The entry of the selected row (a right click selects a row without filling the Connect panel).
-    std::optional<EntryRef> selectedEntry() const;
-    // Where the Open and Save choosers start: the user's documents folder.
-    const QString& fileDialogFolder() const { return fileFolder_; }
-    // The setting pages (pagecontrol1) and how a page joins them: its tab caption and its title label, which
-    // ShowFileTitle keeps up to date. The thirteen pages of makeSettingPages are made when first needed (Setup
+    // The unit session: the target, the clicked entry and the logins kept for this run.
+    const UnitSession& session() const { return session_; }
+    // The setting pages (pagecontrol1). The thirteen pages of makeSettingPages are made when first needed (Setup
     // mode, or these accessors), not at start.
     PageControl* settingPages();
-    int addSettingPage(QWidget* page, const QString& caption, QLabel* title);
     SettingsPage* settingPage(int page);
     UploadDialog* uploadDialog() const { return uploadDialog_; }
     DownloadDialog* downloadDialog() const { return downloadDialog_; }
-    // The credentials typed at Login without "Save User Name and Password": kept for this run only, never written.
-    std::optional<SavedLogin> sessionLogin(const EntryRef& ref) const;
-    // The session's meter history, and its window once the History button has opened it (null before).
+    // The meter history of this run, and its window once the History button has opened it (null before).
     MeterHistory& meterHistory() { return history_; }
     HistoryWindow* historyWindow() const { return historyWindow_; }
-    // The session's protocol trace: every exchange of this window, credentials masked (Help > Save Trace...).
-    const ProtocolTrace& trace() const { return trace_; }
 
 signals:
     // A page was marked (true) or unmarked (false): the upload dialog ticks or unticks its section box.
@@ -158,8 +131,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Who started the running control exchange, which decides what its end does.
-    enum class Asker { ListClick, Login, ControlButton, ControlPanel, AddDialog };
+    using Asker = UnitSession::Asker;
 
     void buildMenus();
     QWidget* buildListColumn();
@@ -190,7 +162,6 @@ private:
     void Button8Click();
     void HistoryButtonClick();
     void saveTrace();
-    void AutoRefreshTimerTimer();
     void ControlCycleKeyUp();
     void AddZBXClick();
     void AddStrandix1Click();
@@ -202,6 +173,8 @@ private:
     // Setup mode (setup_commands.cpp): downloads, uploads, the reboot request, files, File > New, the pages.
     // Makes the thirteen pages once; later calls do nothing.
     void ensureSettingPages();
+    // How a page joins the page control: its tab caption, and its title label, which ShowFileTitle keeps up to date.
+    void addSettingPage(QWidget* page, const QString& caption, QLabel* title);
     // A page once the pages are made, else null (never makes them).
     SettingsPage* madePage(int page) const;
     void connectSetupDialogs();
@@ -230,27 +203,28 @@ private:
     void onRebootFinished(const RebootResult& result);
     void showEntryMoved(int index, const EntryRef& before);
 
-    // The control exchanges.
-    UnitTarget sessionTarget() const;
-    bool validTarget(const UnitTarget& target);
-    void startQuery(Asker asker);
-    void startPanelCommand(ControlOperation operation);
-    bool startLive(Asker asker, const UnitTarget& target, const ControlCommand& command, const LiveOptions& options);
-    void onStatusApplied(const LiveResult& result);
-    void onLiveFinished(const LiveResult& result);
+    // What the session reports.
+    void onStatusApplied(const LiveResult& result, Asker asker);
+    void onEntryNamed();
+    void onUnitAdded(Asker asker);
+    void onLiveFinished(const LiveResult& result, Asker asker);
     void finishAddQuery(const LiveResult& result);
     void onDiscoveryFinished(const DiscoveryResult& result);
-    // A refresh that fell due while another exchange ran is tried again an interval after that one ended.
-    void resumeMissedPoll();
     void showFailure(const ControlResult& control);
+    void startPanelCommand(ControlOperation operation);
 
+    // The entry of the selected row (a right click selects a row without filling the Connect panel).
+    std::optional<EntryRef> selectedEntry() const;
+    // The credentials of the Connect panel.
+    QString controlUser() const;
+    QString controlPassword() const;
     // The control panel's contents go (a list click, Add, Clear List) and with them the polling for that unit.
     void hidePanelContents();
+    // The entry at index becomes the session's target: the Connect panel shows its address and login.
     void fillConnectFields(int index);
+    // Empties the target, ipDisplay, controlUSER and controlPASS (and with the target the polling stops).
+    void ClearConnectFields();
     void updateRebootButton();
-    void rememberLogin(const EntryRef& ref, const QString& user, const QString& password);
-    void forgetLogin(const EntryRef& ref);
-    void appendAddressEntry(const QString& address, const QString& user, const QString& password, bool save);
     // The Add dialog's Ok with an empty user name and password: the address alone is listed (or refused with its
     // message), the unit is not asked.
     void addAddressOnly();
@@ -264,24 +238,14 @@ private:
     DeviceListStore list_;
     ConfigDocument document_;
     UnitGate gate_;
-    LiveControl live_;
-    DiscoveryEngine discovery_;
+    UnitSession session_;
 
     Mode mode_ = Mode::Connect;
-    QString target_;
-    std::optional<EntryRef> clickedRef_;
-    std::vector<std::pair<EntryRef, SavedLogin>> sessionLogins_;
-    std::optional<Asker> asker_;
-    bool addedThisRun_ = false;
-    bool pollMissed_ = false;
-    bool addModal_ = false;
-    bool addIdentified_ = false;
     bool closing_ = false;
     bool centred_ = false;
     QString fileFolder_;
 
     Num19KeyPress* numericKeys_ = nullptr;
-    QTimer* AutoRefreshTimer_ = nullptr;
     DeviceListView* ListBox1_ = nullptr;
     QToolButton* ConnectButton_ = nullptr;
     QToolButton* ControlButton_ = nullptr;

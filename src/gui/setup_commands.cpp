@@ -13,7 +13,6 @@
 #include "gui/window_texts.h"
 #include "model/factory_defaults.h"
 #include "storage/config_file.h"
-#include "storage/field_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -92,8 +91,9 @@ void MainWindow::showNewConfiguration()
 void MainWindow::connectSetupDialogs()
 {
     // A page's mark ticks its upload box; its return to the baseline clears it.
-    connect(this, &MainWindow::pageMarkChanged, uploadDialog_,
-            [this](int page, bool marked) { uploadDialog_->setSectionChecked(page + 1, marked); });
+    connect(this, &MainWindow::pageMarkChanged, uploadDialog_, [this](int page, bool marked) {
+        uploadDialog_->setSectionChecked(uploadBoxOfSection(sectionOfPage(page)), marked);
+    });
     connect(uploadDialog_, &UploadDialog::uploadStarted, this, [this] { uploadEntry_ = selectedEntry(); });
     connect(uploadDialog_, &UploadDialog::uploadFinished, this, guarded(prompts_, this, &MainWindow::onUploadFinished));
     connect(uploadDialog_, &UploadDialog::loginPasswordChanged, this,
@@ -105,13 +105,11 @@ void MainWindow::connectSetupDialogs()
 
 void MainWindow::downloadCommand()
 {
-    if (gate_.isBusy()) {
-        prompts_.beep();
+    if (gate_.refuseIfBusy())
         return;
-    }
     if (!mayReplaceConfiguration())
         return;
-    downloadDialog_->setTarget(target_, controlUser(), controlPassword());
+    downloadDialog_->setTarget(session_.host(), controlUser(), controlPassword());
     if (prompts_.runModal(*downloadDialog_) != QDialog::Accepted || closing_)
         return;
     // Only now does the download become the working configuration and its baseline.
@@ -138,7 +136,7 @@ void MainWindow::uploadCommand()
                 MarkPageEdited(page);
         std::optional<ConnectFields> fields;
         if (selectedEntry())
-            fields = ConnectFields{target_, controlUser(), controlPassword()};
+            fields = ConnectFields{session_.host(), controlUser(), controlPassword()};
         uploadDialog_->FormShow(fields);
     }
     uploadDialog_->show();
@@ -165,16 +163,9 @@ void MainWindow::followLoginPasswordChange(const LoginPasswordChange& change)
     // The unit refuses the old password from now on: wherever this window holds the login the upload used, the new
     // password takes its place (the Connect panel, which the reboot request and the control side use, the unit's
     // entry when it saves credentials, and the credentials kept for this run).
-    if (target_ == change.host && controlUser() == change.userName && controlPassword() == change.oldPassword)
+    if (session_.host() == change.host && controlUser() == change.userName && controlPassword() == change.oldPassword)
         connectPanel_->controlPASS()->setText(change.newPassword);
-    const int index = findEntryByAddress(list_, change.host);
-    if (index < 0)
-        return;
-    const EntryRef ref = entryRefOf(list_.at(index));
-    if (const std::optional<SavedLogin> session = sessionLogin(ref);
-        session && session->loginName == change.userName && session->loginPassword == change.oldPassword)
-        rememberLogin(ref, change.userName, change.newPassword);
-    if (followLoginPassword(list_, index, change))
+    if (session_.followLoginPassword(change))
         ReloadDeviceList();
 }
 
@@ -182,12 +173,10 @@ void MainWindow::rbButtonClick()
 {
     // Before any configuration is loaded the working version block is all zeros ("Type Mismatch" from the unit): the
     // unit's own block is read first and sent back, as relvoctl reboot does without --config.
-    const UnitTarget target{target_, controlUser(), controlPassword(), options_.unitPort};
     std::optional<TVersionBlock> version;
     if (document_.hasConfiguration())
         version = document_.working().version;
-    if (!uploadDialog_->RequestReboot(target, version))
-        prompts_.beep();
+    uploadDialog_->RequestReboot(session_.target(), version); // refused (with a beep) while another exchange runs
 }
 
 void MainWindow::onRebootFinished(const RebootResult& result)
@@ -197,14 +186,15 @@ void MainWindow::onRebootFinished(const RebootResult& result)
             prompts_.error(result.message);
         return;
     }
-    const int index = clickedRef_ ? findEntry(list_, *clickedRef_) : -1;
+    const std::optional<EntryRef> clicked = session_.clickedEntry();
+    const int index = clicked ? findEntry(list_, *clicked) : -1;
     if (index >= 0) {
-        const EntryRef before = *clickedRef_;
+        const EntryRef before = *clicked;
         const bool wasSelected = selectedEntry() && sameEntry(*selectedEntry(), before);
         if (applyRebootAccepted(list_, index, addressAfterRestart(document_.working()))) {
             showEntryMoved(index, before);
             if (wasSelected)
-                ListBox1_->selectEntry(clickedRef_);
+                ListBox1_->selectEntry(session_.clickedEntry());
         }
     }
     ReloadDeviceList();
@@ -213,19 +203,11 @@ void MainWindow::onRebootFinished(const RebootResult& result)
 
 void MainWindow::showEntryMoved(int index, const EntryRef& before)
 {
-    // The unit answers at its new address from now on: the Connect panel and the dialogs follow it, and an entry
-    // known by its address keeps its session credentials under the new one.
-    const TDeviceEntry& entry = list_.at(index);
-    const EntryRef after = entryRefOf(entry);
-    if (const std::optional<SavedLogin> login = sessionLogin(before)) {
-        forgetLogin(before);
-        rememberLogin(after, login->loginName, login->loginPassword);
-    }
-    clickedRef_ = after;
-    target_ = fieldText(entry.addressText);
-    connectPanel_->ipDisplay()->setText(target_);
-    uploadDialog_->setAddress(target_);
-    downloadDialog_->setAddress(target_);
+    // The unit answers at its new address from now on: the session, the Connect panel and the dialogs follow it.
+    session_.followMovedEntry(index, before);
+    connectPanel_->ipDisplay()->setText(session_.host());
+    uploadDialog_->setAddress(session_.host());
+    downloadDialog_->setAddress(session_.host());
 }
 
 // ---- File > New

@@ -1,6 +1,7 @@
 #pragma once
-// The one table of the record's sections: number (the wire selector), names, place and element geometry.
-// Download, upload, page marks and the JSON view all walk this table; no other list of offsets exists.
+// The one table of the record's sections: number (the wire selector), names, the setting page and upload box that
+// stand for it, place and element geometry. Download, upload, page marks and the JSON view all walk this table; no
+// other list of offsets, pages or boxes exists.
 
 #include "model/config_record.h"
 
@@ -15,7 +16,9 @@ namespace relvo {
 struct SectionInfo {
     int number;             // selector of "G" and "S" requests, 1..14
     std::string_view key;   // field name in TConfigRecord and in the JSON view
-    std::string_view title; // caption of the section's box on the upload dialog
+    std::string_view title; // caption of the section's box on the upload dialog, and its name in every message
+    int page;               // the setting page that edits it (0: Device); -1 for none (the version block)
+    int uploadBox;          // its box on the upload dialog (1: CheckBox1); 0 for none
     std::size_t offset;     // byte offset in TConfigRecord
     std::size_t size;       // bytes of the whole section
     std::size_t elementSize;
@@ -23,25 +26,26 @@ struct SectionInfo {
 };
 
 inline constexpr std::array<SectionInfo, 14> kSections{{
-    {1, "version", "Version", offsetof(TConfigRecord, version), sizeof(TVersionBlock), sizeof(TVersionBlock), 1},
-    {2, "device", "Device", offsetof(TConfigRecord, device), sizeof(TDeviceSettings), sizeof(TDeviceSettings), 1},
-    {3, "outlets", "Outlets", offsetof(TConfigRecord, outlets), sizeof(TConfigRecord::outlets), sizeof(TOutletSettings),
-     kOutletCount},
-    {4, "users", "Users", offsetof(TConfigRecord, users), sizeof(TConfigRecord::users), sizeof(TUserRecord),
+    {1, "version", "Version", -1, 0, offsetof(TConfigRecord, version), sizeof(TVersionBlock), sizeof(TVersionBlock), 1},
+    {2, "device", "Device", 0, 1, offsetof(TConfigRecord, device), sizeof(TDeviceSettings), sizeof(TDeviceSettings), 1},
+    {3, "outlets", "Outlets", 1, 2, offsetof(TConfigRecord, outlets), sizeof(TConfigRecord::outlets),
+     sizeof(TOutletSettings), kOutletCount},
+    {4, "users", "Users", 2, 3, offsetof(TConfigRecord, users), sizeof(TConfigRecord::users), sizeof(TUserRecord),
      kUserSlots},
-    {5, "groups", "Groups", offsetof(TConfigRecord, groups), sizeof(TConfigRecord::groups), sizeof(TGroupRecord),
+    {5, "groups", "Groups", 3, 4, offsetof(TConfigRecord, groups), sizeof(TConfigRecord::groups), sizeof(TGroupRecord),
      kGroupSlots},
-    {6, "ip", "IP Address", offsetof(TConfigRecord, ip), sizeof(TIPSettings), sizeof(TIPSettings), 1},
-    {7, "web", "Web Server", offsetof(TConfigRecord, web), sizeof(TWebSettings), sizeof(TWebSettings), 1},
-    {8, "telnet", "Telnet Server", offsetof(TConfigRecord, telnet), sizeof(TTelnetSettings), sizeof(TTelnetSettings),
+    {6, "ip", "IP Address", 4, 5, offsetof(TConfigRecord, ip), sizeof(TIPSettings), sizeof(TIPSettings), 1},
+    {7, "web", "Web Server", 5, 6, offsetof(TConfigRecord, web), sizeof(TWebSettings), sizeof(TWebSettings), 1},
+    {8, "telnet", "Telnet Server", 6, 7, offsetof(TConfigRecord, telnet), sizeof(TTelnetSettings),
+     sizeof(TTelnetSettings), 1},
+    {9, "snmp", "SNMP Agent", 7, 8, offsetof(TConfigRecord, snmp), sizeof(TSNMPSettings), sizeof(TSNMPSettings), 1},
+    {10, "email", "Email", 8, 9, offsetof(TConfigRecord, email), sizeof(TEmailSettings), sizeof(TEmailSettings), 1},
+    {11, "time", "Time", 9, 10, offsetof(TConfigRecord, time), sizeof(TTimeSettings), sizeof(TTimeSettings), 1},
+    {12, "syslog", "Syslog", 10, 11, offsetof(TConfigRecord, syslog), sizeof(TSyslogSettings), sizeof(TSyslogSettings),
      1},
-    {9, "snmp", "SNMP Agent", offsetof(TConfigRecord, snmp), sizeof(TSNMPSettings), sizeof(TSNMPSettings), 1},
-    {10, "email", "Email", offsetof(TConfigRecord, email), sizeof(TEmailSettings), sizeof(TEmailSettings), 1},
-    {11, "time", "Time", offsetof(TConfigRecord, time), sizeof(TTimeSettings), sizeof(TTimeSettings), 1},
-    {12, "syslog", "Syslog", offsetof(TConfigRecord, syslog), sizeof(TSyslogSettings), sizeof(TSyslogSettings), 1},
-    {13, "events", "Timed Events", offsetof(TConfigRecord, events), sizeof(TConfigRecord::events), sizeof(TTimedEvent),
-     kTimedEvents},
-    {14, "autoPing", "Autoping", offsetof(TConfigRecord, autoPing), sizeof(TConfigRecord::autoPing),
+    {13, "events", "Timed Events", 11, 12, offsetof(TConfigRecord, events), sizeof(TConfigRecord::events),
+     sizeof(TTimedEvent), kTimedEvents},
+    {14, "autoPing", "Autoping", 12, 13, offsetof(TConfigRecord, autoPing), sizeof(TConfigRecord::autoPing),
      sizeof(TAutoPingEntry), kAutoPingEntries},
 }};
 
@@ -68,8 +72,6 @@ static_assert(kSections[kVersionSection - 1].key == "version" && kSections[kDevi
               kSections[kEventsSection - 1].key == "events" && kSections[kAutoPingSection - 1].key == "autoPing" &&
               kSections[kGroupsSection - 1].key == "groups" && kSections[kSyslogSection - 1].key == "syslog");
 
-inline constexpr int kFirstPageSection = kDeviceSection; // setting page p edits section p + 2 (Device is page 0)
-
 constexpr bool sectionsTile()
 {
     std::size_t at = sizeof(TConfigRecord::fileVersion);
@@ -87,6 +89,62 @@ constexpr const SectionInfo* sectionByNumber(int number)
 {
     return number >= 1 && number <= static_cast<int>(kSections.size()) ? &kSections[number - 1] : nullptr;
 }
+
+// The section's name as the upload dialog's box and every message that names a section give it ("Web Server"); empty
+// for a number outside 1..14.
+constexpr std::string_view sectionTitle(int number)
+{
+    const SectionInfo* s = sectionByNumber(number);
+    return s ? s->title : std::string_view();
+}
+
+// The thirteen setting pages, in index order, and the upload dialog's thirteen boxes. kSections says which section
+// each page edits and which box stands for it; these look-ups are the only way between the three numbers.
+inline constexpr int kPageCount = 13;
+inline constexpr int kUploadBoxes = 13;
+// The section setting page `page` edits (page 0: the Device section); 0 for no page.
+constexpr int sectionOfPage(int page)
+{
+    for (const SectionInfo& s : kSections)
+        if (s.page >= 0 && s.page == page)
+            return s.number;
+    return 0;
+}
+// The setting page that edits section number; -1 for none.
+constexpr int pageOfSection(int number)
+{
+    const SectionInfo* s = sectionByNumber(number);
+    return s ? s->page : -1;
+}
+// The section upload box `box` sends (box 1: the Device section); 0 for no box.
+constexpr int sectionOfUploadBox(int box)
+{
+    for (const SectionInfo& s : kSections)
+        if (s.uploadBox > 0 && s.uploadBox == box)
+            return s.number;
+    return 0;
+}
+// The upload box of section number; 0 for none.
+constexpr int uploadBoxOfSection(int number)
+{
+    const SectionInfo* s = sectionByNumber(number);
+    return s ? s->uploadBox : 0;
+}
+
+// Every page and every box stands for exactly one section, and both follow the sections' order.
+constexpr bool pagesAndBoxesFollowSections()
+{
+    int page = 0;
+    int box = 1;
+    for (const SectionInfo& s : kSections) {
+        if (s.page < 0 && s.uploadBox == 0)
+            continue;
+        if (s.page != page++ || s.uploadBox != box++)
+            return false;
+    }
+    return page == kPageCount && box == kUploadBoxes + 1;
+}
+static_assert(pagesAndBoxesFollowSections());
 
 // Case-insensitive look-up by key ("device") or upload-box title ("Web Server").
 const SectionInfo* sectionByName(std::string_view name);

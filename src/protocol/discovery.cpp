@@ -32,6 +32,15 @@ constexpr char kReceiveFailedText[] = "the discovery socket failed: %1";
 constexpr char kMergeFailedText[] = "could not store a discovered unit: %1";
 constexpr char kCancelledText[] = "the discovery was cancelled";
 
+// What a start refused while a discovery runs ends with.
+DiscoveryResult busyResult()
+{
+    DiscoveryResult refused;
+    refused.outcome = DiscoveryOutcome::Busy;
+    refused.message = QString::fromLatin1(kAlreadyRunningText);
+    return refused;
+}
+
 // Where each part of the hello and of an answer sits, from the packed records.
 template <typename Record> QByteArray bytesOf(const Record& record)
 {
@@ -125,7 +134,7 @@ bool DiscoveryEngine::takeAnswers(DiscoveryResult& result, bool& answered)
         try {
             merged = list_.mergeDiscovered(answer->unitName, answer->addressText, answer->unitKey);
         } catch (const std::exception& e) {
-            result.errorText = QString::fromLatin1(kMergeFailedText).arg(QString::fromStdString(e.what()));
+            result.message = QString::fromLatin1(kMergeFailedText).arg(QString::fromStdString(e.what()));
             return false;
         }
         answered = true;
@@ -163,10 +172,7 @@ bool DiscoveryEngine::takeAnswers(DiscoveryResult& result, bool& answered)
 bool DiscoveryEngine::start(const DiscoveryOptions& options)
 {
     if (!busy_.tryRaise()) {
-        DiscoveryResult refused;
-        refused.refused = true;
-        refused.errorText = QString::fromLatin1(kAlreadyRunningText);
-        emitLater(this, [this, refused] { emit finished(refused); });
+        emitLater(this, [this] { emit finished(busyResult()); });
         return false;
     }
     options_ = options;
@@ -180,7 +186,7 @@ bool DiscoveryEngine::start(const DiscoveryOptions& options)
     else
         openSocket(problem);
     if (!problem.isEmpty()) {
-        laterInRun(this, busy_, [this, problem] { finish(problem); });
+        laterInRun(this, busy_, [this, problem] { finish(DiscoveryOutcome::Failed, problem); });
         return true;
     }
 
@@ -192,7 +198,7 @@ bool DiscoveryEngine::start(const DiscoveryOptions& options)
     if (socket_->writeDatagram(hello, target, options.port) != hello.size()) {
         const QString failed =
             QString::fromLatin1(kSendFailedText).arg(options.target).arg(options.port).arg(socket_->errorString());
-        laterInRun(this, busy_, [this, failed] { finish(failed); });
+        laterInRun(this, busy_, [this, failed] { finish(DiscoveryOutcome::Failed, failed); });
         return true;
     }
     if (ProtocolTrace* trace = ProtocolTrace::active())
@@ -211,7 +217,7 @@ void DiscoveryEngine::onReadable()
         return;
     bool answered = false;
     if (!takeAnswers(result_, answered)) {
-        finish(result_.errorText);
+        finish(DiscoveryOutcome::Failed, result_.message);
         return;
     }
     if (answered)
@@ -225,7 +231,7 @@ void DiscoveryEngine::onSocketError(QAbstractSocket::SocketError error)
     // which is not a failure.
     if (!listening_ || error == QAbstractSocket::ConnectionRefusedError)
         return;
-    finish(QString::fromLatin1(kReceiveFailedText).arg(socket_->errorString()));
+    finish(DiscoveryOutcome::Failed, QString::fromLatin1(kReceiveFailedText).arg(socket_->errorString()));
 }
 
 void DiscoveryEngine::checkQuiet()
@@ -233,12 +239,12 @@ void DiscoveryEngine::checkQuiet()
     // Ends once more than quietMs whole milliseconds have passed since the quiet mark, or the overall limit has run
     // out; otherwise sleeps until the earlier of the two.
     if (quiet_.elapsed() > options_.quietMs) {
-        finish({});
+        finish(DiscoveryOutcome::Completed);
         return;
     }
     if (overall_.elapsed() >= options_.limitMs) {
         result_.cutShort = true;
-        finish({});
+        finish(DiscoveryOutcome::Completed);
         return;
     }
     const qint64 untilQuiet = options_.quietMs + 1 - quiet_.elapsed();
@@ -248,21 +254,19 @@ void DiscoveryEngine::checkQuiet()
 
 void DiscoveryEngine::cancel()
 {
-    if (busy_.isRaised()) {
-        result_.cancelled = true;
-        finish(QString::fromLatin1(kCancelledText));
-    }
+    if (busy_.isRaised())
+        finish(DiscoveryOutcome::Cancelled, QString::fromLatin1(kCancelledText));
 }
 
-void DiscoveryEngine::finish(const QString& errorText)
+void DiscoveryEngine::finish(DiscoveryOutcome outcome, const QString& message)
 {
     if (!busy_.isRaised())
         return;
     listening_ = false;
     timer_.stop();
     busy_.lower();
-    result_.errorText = errorText;
-    result_.ok = errorText.isEmpty();
+    result_.outcome = outcome;
+    result_.message = message;
     emit finished(result_);
 }
 
@@ -273,12 +277,9 @@ DiscoveryResult DiscoveryEngine::run(const DiscoveryOptions& options)
         [&]() -> std::optional<DiscoveryResult> {
             if (start(options))
                 return std::nullopt;
-            DiscoveryResult refused;
-            refused.refused = true;
-            refused.errorText = QString::fromLatin1(kAlreadyRunningText);
-            return refused;
+            return busyResult();
         },
-        [](const DiscoveryResult& r) { return r.refused; });
+        [](const DiscoveryResult& r) { return r.outcome == DiscoveryOutcome::Busy; });
 }
 
 } // namespace relvo

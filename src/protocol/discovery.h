@@ -101,14 +101,22 @@ struct DiscoveryOptions {
     int limitMs = kDiscoveryLimitMs;
 };
 
+enum class DiscoveryOutcome {
+    Completed, // the network was quiet for the quiet time (or the overall limit ran out: cutShort); no answer at
+               // all is a completed discovery too
+    Busy,      // refused: a discovery was already running; nothing was sent
+    Failed,    // the target or port was wrong, or the socket or the list file failed
+    Cancelled, // cancel() ended it
+};
+
 struct DiscoveryResult {
-    bool ok = false;
-    bool refused = false;              // another discovery was running: nothing was sent
-    bool cancelled = false;            // cancel() ended it
-    QString errorText;                 // why it failed; empty when ok
+    DiscoveryOutcome outcome = DiscoveryOutcome::Completed;
+    QString message;                   // why it did not complete; empty when it did
     std::vector<DiscoveredUnit> units; // in the order they first answered, also what was merged before a failure
     int ignoredDatagrams = 0;          // datagrams that were not a 43-byte answer
     bool cutShort = false;             // answers were still coming when limitMs ran out
+
+    bool completed() const { return outcome == DiscoveryOutcome::Completed; }
 };
 
 // Runs discoveries against one device list. The socket is opened on the first run and kept, as the program's
@@ -120,8 +128,8 @@ public:
     ~DiscoveryEngine() override;
 
     // Sends the hello once and merges answers until the quiet time has passed; finished() tells what it found.
-    // False, with a finished(refused) to follow, while a discovery runs. A socket failure or a list file failure
-    // ends it with ok false and errorText set; no answer at all is a success with no units.
+    // False, with a finished(Busy) to follow, while a discovery runs. A socket failure or a list file failure
+    // ends it as Failed with the message set; no answer at all completes it with no units.
     bool start(const DiscoveryOptions& options = {});
     // Ends a running discovery at once (finished() is emitted before cancel() returns); what was merged stays.
     void cancel();
@@ -136,12 +144,12 @@ signals:
 
 private:
     bool openSocket(QString& error);
-    // Reads every waiting datagram; false when merging failed (result.errorText says why).
+    // Reads every waiting datagram; false when merging failed (result.message says why).
     bool takeAnswers(DiscoveryResult& result, bool& answered);
     void onReadable();
     void onSocketError(QAbstractSocket::SocketError error);
     void checkQuiet();
-    void finish(const QString& errorText);
+    void finish(DiscoveryOutcome outcome, const QString& message = {});
 
     DeviceListStore& list_;
     QUdpSocket* socket_ = nullptr;

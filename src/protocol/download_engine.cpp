@@ -15,12 +15,6 @@ namespace {
 // The unit is given up when this many sections in a row got no reply.
 constexpr int kSilentSectionsToGiveUp = 3;
 
-QString sectionTitle(int number)
-{
-    const std::string_view title = kSections[static_cast<std::size_t>(number - 1)].title;
-    return QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size()));
-}
-
 // What a start refused while a download runs ends with.
 DownloadResult busyResult()
 {
@@ -41,9 +35,8 @@ QString missingElementsText(const std::vector<MissingElement>& missing)
     for (const auto& [section, indices] : bySection) {
         const SectionInfo& s = kSections[static_cast<std::size_t>(section - 1)];
         const bool whole = s.elementCount == 1 || (section != kUsersSection && indices.size() == s.elementCount);
-        parts << (whole ? sectionTitle(section)
-                        : sectionTitle(section) + QStringLiteral(" (") + indices.join(QStringLiteral(", ")) +
-                              QLatin1Char(')'));
+        const QString title = QString::fromLatin1(sectionTitle(section));
+        parts << (whole ? title : title + QStringLiteral(" (") + indices.join(QStringLiteral(", ")) + QLatin1Char(')'));
     }
     return parts.join(QStringLiteral(", "));
 }
@@ -193,7 +186,7 @@ void DownloadEngine::endSection()
     if (sectionAnswered_) {
         silentSections_.clear();
     } else {
-        silentSections_ << sectionTitle(kSections[section_].number);
+        silentSections_ << QString::fromLatin1(sectionTitle(kSections[section_].number));
         if (silentSections_.size() >= kSilentSectionsToGiveUp) {
             finish(DownloadOutcome::GaveUp,
                    QString::fromLatin1(msg::kUnitGaveUp).arg(target_.host, joinedWithAnd(silentSections_)));

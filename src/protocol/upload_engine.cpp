@@ -44,16 +44,11 @@ std::uint16_t statusOf(const QByteArray& bytes)
 // The unit is given up when this many sections in a row got no reply, as a download gives it up.
 constexpr int kSilentSectionsToGiveUp = 3;
 
-QString sectionTitle(int number)
-{
-    const std::string_view title = kSections[static_cast<std::size_t>(number - 1)].title;
-    return QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size()));
-}
-
 // The refusal of a section, with the meaning of the status where it has one.
 QString refusalText(const QString& host, int section, std::uint16_t status)
 {
-    QString text = QString::fromLatin1(msg::kSectionRefused).arg(host, sectionTitle(section)).arg(status);
+    QString text =
+        QString::fromLatin1(msg::kSectionRefused).arg(host, QString::fromLatin1(sectionTitle(section))).arg(status);
     if (const QString meaning = setStatusMessage(status); !meaning.isEmpty())
         text += QStringLiteral(" (") + meaning + QLatin1Char(')');
     return text;
@@ -325,7 +320,7 @@ void UploadEngine::endSection(bool ok, std::uint16_t status)
     if (sectionAnswered_) {
         silentSections_.clear();
     } else {
-        silentSections_ << sectionTitle(n);
+        silentSections_ << QString::fromLatin1(sectionTitle(n));
         if (silentSections_.size() >= kSilentSectionsToGiveUp) {
             giveUp();
             return;
@@ -339,7 +334,7 @@ void UploadEngine::giveUp()
     QString message = QString::fromLatin1(msg::kUploadGaveUp).arg(target_.host, joinedWithAnd(silentSections_));
     QStringList notSent;
     for (std::size_t i = position_; i < chosen_.size(); ++i)
-        notSent << sectionTitle(chosen_[i]);
+        notSent << QString::fromLatin1(sectionTitle(chosen_[i]));
     if (!notSent.isEmpty())
         message += QString::fromLatin1(notSent.size() == 1 ? msg::kSectionNotSent : msg::kSectionsNotSent)
                        .arg(joinedWithAnd(notSent));

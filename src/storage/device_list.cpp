@@ -322,7 +322,7 @@ void DeviceListStore::deleteAt(int recordIndex)
     ReloadDeviceList();
 }
 
-bool DeviceListStore::clear()
+ClearOutcome DeviceListStore::clear()
 {
     file_.close();
     const QFileInfo info(path_);
@@ -331,10 +331,11 @@ bool DeviceListStore::clear()
         if (!old.remove()) {
             const QString reason = old.errorString();
             LoadDeviceList();
-            throw StorageError(QStringLiteral("%1: cannot delete the list file: %2").arg(path_, reason).toStdString());
+            lastError_ = QStringLiteral("%1: cannot delete the list file: %2").arg(path_, reason);
+            return ClearOutcome::NotDeleted;
         }
     }
-    return LoadDeviceList();
+    return LoadDeviceList() ? ClearOutcome::Cleared : ClearOutcome::NotOpened;
 }
 
 MergeResult DeviceListStore::mergeDiscovered(std::string_view unitName, std::string_view addressText,

@@ -99,6 +99,13 @@ struct MergeResult {
     bool added; // true when the unit was new to the list
 };
 
+// What DeviceListStore::clear did.
+enum class ClearOutcome {
+    Cleared,    // the file was deleted and a new, empty one is open
+    NotDeleted, // the file could not be deleted: the list it holds was loaded again
+    NotOpened,  // the file was deleted but the new one cannot be opened (as LoadDeviceList): the list is empty
+};
+
 // Owns the open list file and the entries in file order. Entry i always has recordIndex i. Every change goes to
 // the file first and to memory only when the file took it, so the two never disagree. File failures throw
 // StorageError; indexes outside the list throw StorageError too and change nothing.
@@ -142,9 +149,8 @@ public:
     int append(const TDeviceEntry& entry);
     // Removes an entry; later entries move down by one.
     void deleteAt(int recordIndex);
-    // Closes and deletes the list file and starts an empty one. False when the new file cannot be opened (see
-    // LoadDeviceList); throws StorageError, with the old list loaded again, when the file cannot be deleted.
-    bool clear();
+    // Closes and deletes the list file and starts an empty one; lastError() says why when it could not.
+    ClearOutcome clear();
 
     // A discovery answer: an existing key gets unitName and addressText replaced (login, password and marks
     // stay); a new key is appended as a zeroed entry with newMark 1.

@@ -10,17 +10,6 @@
 
 namespace relvo {
 
-// The thirteen setting pages, in index order; page p edits section p + 2 (Device is page 0, AutoPing page 12).
-inline constexpr int kPageCount = 13;
-constexpr int sectionOfPage(int page)
-{
-    return page + kFirstPageSection;
-}
-constexpr int pageOfSection(int section)
-{
-    return section - kFirstPageSection;
-}
-
 class ConfigDocument {
 public:
     ConfigDocument();

@@ -46,14 +46,15 @@ void HistoryPoller::poll()
         emit pollFailed(QStringLiteral("No unit to ask: log in to one first"));
         return;
     }
-    if (!gate_.tryEnter(QString::fromLatin1(kHistoryActivity))) {
+    GateTicket ticket = gate_.enter(QString::fromLatin1(kHistoryActivity), UnitGate::Refusal::Quiet);
+    if (!ticket) {
         // Never queued behind the exchange under way (another command's, or this poller's own when the unit is
         // slower than the interval): the next tick tries again.
         ++skipped_;
         emit pollSkipped(gate_.activity());
         return;
     }
-    inGate_ = true;
+    poll_ = std::move(ticket);
     host_ = target.host;
     ++sent_;
     emit pollStarted(host_);
@@ -62,8 +63,7 @@ void HistoryPoller::poll()
 
 void HistoryPoller::onFinished(const LiveResult& result)
 {
-    if (std::exchange(inGate_, false))
-        gate_.leave();
+    poll_.reset();
     if (result.control.outcome == ControlOutcome::Cancelled)
         return;
     if (!result.applied()) {

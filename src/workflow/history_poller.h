@@ -1,7 +1,8 @@
 #pragma once
 // HistoryPoller: asks a unit for its status every interval and adds each accepted reply to a MeterHistory, for as
-// long as it is started. Each poll enters the one-exchange gate: a poll that falls due while another exchange
-// holds the gate (or while the previous poll still runs) is skipped, not queued, and the next tick tries again.
+// long as it is started. Each poll enters the one-exchange gate and holds its ticket until the poll has ended: a
+// poll that falls due while another exchange holds the gate (or while the previous poll still runs) is skipped
+// quietly, not queued, and the next tick tries again.
 // The replies go through a LiveControl of its own, so they are read into the same control panel model as the
 // window's, and no poll touches the device list or the window's own exchanges.
 
@@ -69,8 +70,8 @@ private:
     TargetSource target_;
     LiveControl live_;
     QTimer timer_;
-    QString host_; // of the poll under way
-    bool inGate_ = false;
+    QString host_;    // of the poll under way
+    GateTicket poll_; // the gate, held by the poll under way
     int sent_ = 0;
     int skipped_ = 0;
 };

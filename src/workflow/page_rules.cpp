@@ -286,7 +286,7 @@ QString choiceText(std::span<const Choice> choices, std::int64_t value)
     return {};
 }
 
-std::optional<QString> addressProblem(const QString& text)
+QString addressProblem(const QString& text)
 {
     if (text.isEmpty())
         return {};
@@ -334,7 +334,7 @@ QString namedValue(const QString& text)
 
 Check addressCheck(const QString& text)
 {
-    if (addressProblem(text))
+    if (!addressProblem(text).isEmpty())
         return Refusal{kNotAnAddressText.arg(namedValue(text), addressFault(text))};
     return {};
 }

@@ -139,10 +139,10 @@ template <typename Store> Check storeChoice(std::span<const Choice> choices, con
 // ---- Address fields
 
 // Every address on the pages is a CEditIPAddr, whose text is empty or a dotted address: four decimal octets of 0 to
-// 255 without leading zeros ("192.168.0.254"). Nothing for such a text; else what the address check says about it
+// 255 without leading zeros ("192.168.0.254"). Empty for such a text; else what the address check says about it
 // ("Leading zero not allowed. IPAddressString[10.0.0.01]"). The control cannot produce another text, so on the
 // pages this only ever refuses a text that came from elsewhere (relvoctl, a file, a unit).
-std::optional<QString> addressProblem(const QString& text);
+QString addressProblem(const QString& text);
 // The check of an address field: the problem above as an error, no beep, the focus where it goes.
 Check addressCheck(const QString& text);
 // Stores an address field's text into its 16-byte array; a text that is no address is refused and nothing stored.

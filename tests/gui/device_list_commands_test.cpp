@@ -6,6 +6,7 @@
 #include "gui/support/window_fixture.h"
 #include "gui/widgets/edit_ip_addr.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -161,7 +162,7 @@ TEST_F(ListCommandsTest, ThePopUpAddIsModalAndAddsAUnitThatAnswersOnceAndOtherwi
     EXPECT_EQ(fieldText(entries[1].addressText), QString::fromLatin1(kNobodyAddress));
     EXPECT_TRUE(fieldText(entries[1].loginPassword).isEmpty());
     EXPECT_EQ(entries[1].newMark, 1);
-    EXPECT_EQ(window->sessionLogin(entryRefOf(entries[1]))->loginPassword, QStringLiteral("kelpo"))
+    EXPECT_EQ(window->session().sessionLogin(entryRefOf(entries[1]))->loginPassword, QStringLiteral("kelpo"))
         << "kept for this run";
     EXPECT_TRUE(row(QString()).isValid());
 
@@ -216,7 +217,8 @@ TEST_F(ListCommandsTest, AnAddWithoutUserNameAndPasswordListsTheAddressAloneWith
         EXPECT_TRUE(fieldText(added->loginName).isEmpty());
         EXPECT_TRUE(fieldText(added->loginPassword).isEmpty());
         EXPECT_EQ(added->newMark, 1);
-        EXPECT_FALSE(window->sessionLogin(entryRefOf(*added)).has_value()) << "no empty login kept for the run";
+        EXPECT_FALSE(window->session().sessionLogin(entryRefOf(*added)).has_value())
+            << "no empty login kept for the run";
         EXPECT_TRUE(errors().isEmpty());
     }
     EXPECT_TRUE(unit.log().empty()) << "the unit was not asked";
@@ -280,7 +282,7 @@ TEST_F(ListCommandsTest, AnEntryAddedByAddressTakesTheUnitsNameWhenItAnswersInst
     EXPECT_EQ(fieldText(entries[0].loginName), QStringLiteral("admin")) << "its credentials stay";
     EXPECT_TRUE(row(QStringLiteral("Found later")).isValid());
     EXPECT_EQ(list()->count(), 1) << "no row without a name is left";
-    EXPECT_EQ(window->clickedEntry(), std::optional<EntryRef>(entryRefOf(entries[0])));
+    EXPECT_EQ(window->session().clickedEntry(), std::optional<EntryRef>(entryRefOf(entries[0])));
     EXPECT_TRUE(errors().isEmpty());
 }
 
@@ -360,7 +362,7 @@ TEST_F(ListCommandsTest, DeleteAsksFirstAndRemovesOnlyOnYes)
     EXPECT_TRUE(!list()->selectedEntry().has_value());
     EXPECT_EQ(window->mode(), MainWindow::Mode::Connect);
     EXPECT_TRUE(field("ipDisplay")->text().isEmpty());
-    EXPECT_TRUE(window->targetAddress().isEmpty());
+    EXPECT_TRUE(window->session().host().isEmpty());
 
     // The pop-up's Delete acts on the row the right button selected.
     QMenu* popup = rightClick(QStringLiteral("Last"));
@@ -401,6 +403,22 @@ TEST_F(ListCommandsTest, ClearListAsksFirstAndEmptiesTheListOnlyOnYes)
     prompts.answerNext(false);
     action("ClearList2")->trigger();
     EXPECT_EQ(prompts.texts(PromptKind::Question), QStringList{QStringLiteral("Delete all Relvo\nAre You Sure?")});
+}
+
+TEST_F(ListCommandsTest, ClearListThatCannotDeleteTheListSaysWhyAndDeletesNothing)
+{
+    // A folder where the list should be: it can be neither opened nor deleted.
+    ASSERT_TRUE(QDir().mkdir(listPath()));
+    openWindow();
+    prompts.clearLog();
+    prompts.answerNext(true);
+    action("ClearList2")->trigger();
+    const QStringList shown = errors();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(listPath() + QStringLiteral(": cannot delete the list file: ")))
+        << shown[0].toStdString();
+    EXPECT_TRUE(QFileInfo(listPath()).isDir());
+    EXPECT_EQ(list()->count(), 0);
 }
 
 TEST_F(ListCommandsTest, DiscoveryMergesTheAnswersIntoTheListAndRebuildsTheView)

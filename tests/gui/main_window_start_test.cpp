@@ -210,7 +210,7 @@ TEST_F(MainWindowStartTest, TheRightButtonSelectsARowWithoutTheClickStepsAndOpen
     // Nothing of a click: the Connect panel is untouched and nobody was asked.
     EXPECT_TRUE(field("ipDisplay")->text().isEmpty());
     EXPECT_FALSE(window->gate().isBusy());
-    EXPECT_FALSE(window->clickedEntry().has_value());
+    EXPECT_FALSE(window->session().clickedEntry().has_value());
     EXPECT_EQ(fileEntries()[0].newMark, 0);
 }
 

@@ -318,7 +318,7 @@ TEST_F(SetupUploadTest, AnIpAddressUploadMarksTheSelectedEntryAndRebootClearsItA
     EXPECT_EQ(fileEntries().at(0).rebootMark, 0);
     EXPECT_EQ(fieldText(fileEntries().at(0).addressText), QStringLiteral("127.0.13.3"));
     EXPECT_FALSE(button("rbButton")->isEnabled());
-    EXPECT_EQ(window->targetAddress(), QStringLiteral("127.0.13.3"));
+    EXPECT_EQ(window->session().host(), QStringLiteral("127.0.13.3"));
     EXPECT_EQ(row(QStringLiteral("Rack")).data(kEntryAddressRole).toString(), QStringLiteral("127.0.13.3"));
     EXPECT_EQ(row(QStringLiteral("Rack")).data(kRebootMarkRole).toBool(), false);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace relvo {
 namespace {
@@ -21,6 +22,53 @@ TEST(ConfigRecord, SectionsAreFoundByKeyOrUploadTitle)
     EXPECT_EQ(sectionByNumber(7)->key, "web");
     EXPECT_EQ(sectionByNumber(0), nullptr);
     EXPECT_EQ(sectionByNumber(15), nullptr);
+}
+
+// Pages, upload boxes and sections are three numberings of one thing; each row of the table says all three.
+TEST(ConfigRecord, PagesAndUploadBoxesAreLookedUpInTheSectionTable)
+{
+    struct Row {
+        int section;
+        int page;
+        int box;
+        std::string_view title;
+    };
+    const Row rows[] = {
+        {kVersionSection, -1, 0, "Version"},
+        {kDeviceSection, 0, 1, "Device"},
+        {kOutletsSection, 1, 2, "Outlets"},
+        {kUsersSection, 2, 3, "Users"},
+        {kGroupsSection, 3, 4, "Groups"},
+        {kIpSection, 4, 5, "IP Address"},
+        {kWebSection, 5, 6, "Web Server"},
+        {kTelnetSection, 6, 7, "Telnet Server"},
+        {kSnmpSection, 7, 8, "SNMP Agent"},
+        {kEmailSection, 8, 9, "Email"},
+        {kTimeSection, 9, 10, "Time"},
+        {kSyslogSection, 10, 11, "Syslog"},
+        {kEventsSection, 11, 12, "Timed Events"},
+        {kAutoPingSection, 12, 13, "Autoping"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(pageOfSection(r.section), r.page) << r.section;
+        EXPECT_EQ(uploadBoxOfSection(r.section), r.box) << r.section;
+        EXPECT_EQ(sectionTitle(r.section), r.title) << r.section;
+        if (r.page >= 0) {
+            EXPECT_EQ(sectionOfPage(r.page), r.section) << r.page;
+        }
+        if (r.box > 0) {
+            EXPECT_EQ(sectionOfUploadBox(r.box), r.section) << r.box;
+        }
+    }
+    // Outside the table there is nothing to find.
+    EXPECT_EQ(sectionOfPage(-1), 0);
+    EXPECT_EQ(sectionOfPage(kPageCount), 0);
+    EXPECT_EQ(sectionOfUploadBox(0), 0);
+    EXPECT_EQ(sectionOfUploadBox(kUploadBoxes + 1), 0);
+    EXPECT_EQ(pageOfSection(0), -1);
+    EXPECT_EQ(uploadBoxOfSection(15), 0);
+    EXPECT_EQ(sectionTitle(0), "");
+    EXPECT_EQ(sectionTitle(15), "");
 }
 
 TEST(TextField, AWriteNeverCutsAUtf8CharacterInTwo)

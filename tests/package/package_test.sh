@@ -123,7 +123,7 @@ for page in "${pages[@]}"; do
     grep -q "^NAME" "$scratch/man.txt" && grep -qE "^ +$page +- " "$scratch/man.txt" ||
         fail "man $page shows no NAME line: $(head -n 8 "$scratch/man.txt")"
 done
-MANPAGER=cat man relvoctl 2>/dev/null | grep -q 'download HOST' || fail "man relvoctl does not list the commands"
+MANPAGER=cat MANWIDTH=80 man relvoctl 2>/dev/null | grep -qE '^ +download +HOST' || fail "man relvoctl does not list the commands"
 echo "package test: man ${pages[*]} render"
 
 # The completion, loaded on demand by bash-completion from where the package put it; a unit served by the

@@ -171,8 +171,8 @@ TEST_F(DiscoveryTest, NoAnswerEndsAfterTheQuietTimeWithTheListUnchanged)
     clock.start();
     const DiscoveryResult result = engine->run(loopback(300));
     EXPECT_GT(clock.elapsed(), 300); // it did wait out the quiet time
-    EXPECT_TRUE(result.ok) << result.errorText.toStdString();
-    EXPECT_TRUE(result.errorText.isEmpty());
+    EXPECT_TRUE(result.completed()) << result.message.toStdString();
+    EXPECT_TRUE(result.message.isEmpty());
     EXPECT_TRUE(result.units.empty());
     EXPECT_EQ(readAll(store->path()), before);
     EXPECT_EQ(store->count(), 1);
@@ -200,7 +200,7 @@ TEST_F(DiscoveryTest, NewUnitIsAppendedWithNewMarkAndExistingKeyKeepsCredentials
     addResponder("Renamed", "127.0.5.1", 1);
     addResponder("Fresh", "127.0.5.2", 2);
     const DiscoveryResult result = engine->run(loopback());
-    ASSERT_TRUE(result.ok) << result.errorText.toStdString();
+    ASSERT_TRUE(result.completed()) << result.message.toStdString();
     ASSERT_EQ(result.units.size(), 2u);
 
     for (const auto& entries : {store->entries(), onDisk()}) {
@@ -222,7 +222,7 @@ TEST_F(DiscoveryTest, EveryResponderOnTheSharedPortIsFound)
     for (std::uint8_t i = 0; i < 4; ++i)
         addResponder(("Unit " + std::to_string(i)).c_str(), addresses[i], static_cast<std::uint8_t>(20 + i));
     const DiscoveryResult result = engine->run(loopback());
-    ASSERT_TRUE(result.ok) << result.errorText.toStdString();
+    ASSERT_TRUE(result.completed()) << result.message.toStdString();
     ASSERT_EQ(store->count(), 4);
     for (std::uint8_t i = 0; i < 4; ++i) {
         const int index = store->findByKey(key(static_cast<std::uint8_t>(20 + i)));
@@ -254,7 +254,7 @@ TEST_F(DiscoveryTest, AnswersLessThanTheQuietTimeApartKeepItRunning)
     DiscoveryOptions o = loopback();
     o.quietMs = kDiscoveryQuietMs;
     const DiscoveryResult result = engine->run(o);
-    ASSERT_TRUE(result.ok) << result.errorText.toStdString();
+    ASSERT_TRUE(result.completed()) << result.message.toStdString();
     EXPECT_EQ(answers, 2);
     ASSERT_EQ(store->count(), 1);
     EXPECT_EQ(textOf(store->at(0).unitName), "Second answer");
@@ -277,7 +277,7 @@ TEST_F(DiscoveryTest, UnitsThatKeepAnsweringAreCutShortAtTheOverallLimit)
     clock.start();
     const DiscoveryResult result = engine->run(o);
     const qint64 took = clock.elapsed();
-    ASSERT_TRUE(result.ok) << result.errorText.toStdString();
+    ASSERT_TRUE(result.completed()) << result.message.toStdString();
     EXPECT_TRUE(result.cutShort);
     EXPECT_GE(took, 1000) << "it listened until the limit";
     EXPECT_LT(took, 5000) << "the limit, not the unit, ended it";
@@ -298,7 +298,7 @@ TEST_F(DiscoveryTest, AnAnswerAfterTheQuietTimeIsNotTaken)
     DiscoveryResponder unit([&identity] { return identity; }, options);
     ASSERT_TRUE(unit.start()) << unit.errorText().toStdString();
     const DiscoveryResult result = engine->run(loopback(200));
-    ASSERT_TRUE(result.ok) << result.errorText.toStdString();
+    ASSERT_TRUE(result.completed()) << result.message.toStdString();
     EXPECT_TRUE(result.units.empty());
     EXPECT_EQ(store->count(), 0);
 
@@ -308,7 +308,7 @@ TEST_F(DiscoveryTest, AnAnswerAfterTheQuietTimeIsNotTaken)
     identity = {"Fresh", "127.0.5.32", key(32)};
     unit.options().answerDelayMs = 0;
     const DiscoveryResult next = engine->run(loopback(200));
-    ASSERT_TRUE(next.ok) << next.errorText.toStdString();
+    ASSERT_TRUE(next.completed()) << next.message.toStdString();
     ASSERT_EQ(next.units.size(), 1u);
     EXPECT_EQ(next.units[0].unitKey, key(32));
     EXPECT_EQ(next.units[0].unitName, QStringLiteral("Fresh"));
@@ -345,14 +345,14 @@ TEST_F(DiscoveryTest, DatagramsOfOtherSizesAreIgnored)
         SCOPED_TRACE(size);
         RawAnswerer odd(answer.leftJustified(size, '\0', true));
         const DiscoveryResult result = engine->run(loopback(300));
-        ASSERT_TRUE(result.ok) << result.errorText.toStdString();
+        ASSERT_TRUE(result.completed()) << result.message.toStdString();
         EXPECT_TRUE(result.units.empty());
         EXPECT_EQ(result.ignoredDatagrams, 1);
         EXPECT_EQ(store->count(), 0);
     }
     RawAnswerer exact(answer);
     const DiscoveryResult result = engine->run(loopback(300));
-    ASSERT_TRUE(result.ok) << result.errorText.toStdString();
+    ASSERT_TRUE(result.completed()) << result.message.toStdString();
     EXPECT_EQ(result.ignoredDatagrams, 0);
     EXPECT_EQ(store->count(), 1);
 }
@@ -363,7 +363,7 @@ TEST_F(DiscoveryTest, UnterminatedTextsAreCutToWhatTheListHolds)
     answer.replace(21, 16, QByteArray(16, '7'));
     RawAnswerer raw(answer);
     const DiscoveryResult result = engine->run(loopback(300));
-    ASSERT_TRUE(result.ok) << result.errorText.toStdString();
+    ASSERT_TRUE(result.completed()) << result.message.toStdString();
     ASSERT_EQ(store->count(), 1);
     EXPECT_EQ(textOf(store->at(0).unitName), std::string(20, 'x'));
     EXPECT_EQ(textOf(store->at(0).addressText), std::string(15, '7'));
@@ -375,7 +375,7 @@ TEST_F(DiscoveryTest, ASingleTargetAddressIsAskedDirectly)
     DiscoveryOptions o = loopback(300);
     o.target = QStringLiteral("127.0.5.51");
     const DiscoveryResult result = engine->run(o);
-    ASSERT_TRUE(result.ok) << result.errorText.toStdString();
+    ASSERT_TRUE(result.completed()) << result.message.toStdString();
     ASSERT_EQ(result.units.size(), 1u);
     EXPECT_EQ(result.units[0].addressText, QStringLiteral("127.0.5.51"));
 }
@@ -387,7 +387,7 @@ TEST_F(DiscoveryTest, NobodyListeningAtASingleTargetIsNoAnswerNotAFailure)
     o.port = 19197; // no responder anywhere on this port
     for (int round = 0; round < 2; ++round) {
         const DiscoveryResult result = engine->run(o);
-        EXPECT_TRUE(result.ok) << result.errorText.toStdString();
+        EXPECT_TRUE(result.completed()) << result.message.toStdString();
         EXPECT_TRUE(result.units.empty());
     }
 }
@@ -410,8 +410,8 @@ TEST_F(DiscoveryTest, BadTargetOrPortFailsWithAClearMessageAndSendsNothing)
         o.target = QString::fromLatin1(c.target);
         o.port = c.port;
         const DiscoveryResult result = engine->run(o);
-        EXPECT_FALSE(result.ok) << c.target;
-        EXPECT_EQ(result.errorText.toStdString(), c.message);
+        EXPECT_FALSE(result.completed()) << c.target;
+        EXPECT_EQ(result.message.toStdString(), c.message);
     }
     QEventLoop wait;
     QTimer::singleShot(100, &wait, &QEventLoop::quit);
@@ -426,9 +426,9 @@ TEST_F(DiscoveryTest, AListThatCannotBeWrittenEndsDiscoveryWithAMessage)
     DiscoveryEngine onClosed(closed);
     addResponder("Unit", "127.0.5.71", 71);
     const DiscoveryResult result = onClosed.run(loopback(300));
-    EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.errorText.startsWith(QStringLiteral("could not store a discovered unit: ")))
-        << result.errorText.toStdString();
+    EXPECT_FALSE(result.completed());
+    EXPECT_TRUE(result.message.startsWith(QStringLiteral("could not store a discovered unit: ")))
+        << result.message.toStdString();
     EXPECT_TRUE(result.units.empty());
 }
 
@@ -447,22 +447,22 @@ TEST_F(DiscoveryTest, ASocketErrorWhileListeningEndsTheRunAndKeepsWhatWasFound)
 
     raise = QAbstractSocket::ConnectionRefusedError;
     const DiscoveryResult refused = engine->run(loopback(300));
-    EXPECT_TRUE(refused.ok) << refused.errorText.toStdString();
+    EXPECT_TRUE(refused.completed()) << refused.message.toStdString();
     EXPECT_EQ(refused.units.size(), 1u);
     EXPECT_FALSE(raise) << "the error was raised";
 
     raise = QAbstractSocket::NetworkError;
     const DiscoveryResult failed = engine->run(loopback(300));
-    EXPECT_FALSE(failed.ok);
-    EXPECT_TRUE(failed.errorText.startsWith(QStringLiteral("the discovery socket failed: ")))
-        << failed.errorText.toStdString();
+    EXPECT_FALSE(failed.completed());
+    EXPECT_TRUE(failed.message.startsWith(QStringLiteral("the discovery socket failed: ")))
+        << failed.message.toStdString();
     ASSERT_EQ(failed.units.size(), 1u) << "the unit found before the failure stays found";
     EXPECT_EQ(failed.units[0].unitKey, key(26));
     EXPECT_EQ(store->count(), 1);
     EXPECT_FALSE(engine->isRunning());
 
     const DiscoveryResult again = engine->run(loopback(300));
-    EXPECT_TRUE(again.ok) << again.errorText.toStdString();
+    EXPECT_TRUE(again.completed()) << again.message.toStdString();
     EXPECT_EQ(again.units.size(), 1u);
 }
 
@@ -475,9 +475,9 @@ TEST_F(DiscoveryTest, ASecondRunWhileOneRunsIsRefused)
     QObject::connect(engine.get(), &DiscoveryEngine::unitAnswered, engine.get(),
                      [&] { inner = engine->run(loopback(100)); });
     const DiscoveryResult outer = engine->run(loopback(300));
-    EXPECT_TRUE(outer.ok) << outer.errorText.toStdString();
-    EXPECT_FALSE(inner.ok);
-    EXPECT_EQ(inner.errorText, QStringLiteral("a discovery is already running"));
+    EXPECT_TRUE(outer.completed()) << outer.message.toStdString();
+    EXPECT_FALSE(inner.completed());
+    EXPECT_EQ(inner.message, QStringLiteral("a discovery is already running"));
     EXPECT_FALSE(engine->isRunning());
 }
 
@@ -521,7 +521,7 @@ TEST_F(DiscoveryTest, SimulatedUnitsOnTheirOwnAddressesAreAllFound)
     EXPECT_EQ(silent.discoveryResponder(), nullptr);
 
     const DiscoveryResult result = engine->run(loopback());
-    ASSERT_TRUE(result.ok) << result.errorText.toStdString();
+    ASSERT_TRUE(result.completed()) << result.message.toStdString();
     ASSERT_EQ(store->count(), 3);
     for (std::uint8_t i = 0; i < 3; ++i) {
         const int index = store->findByKey(key(static_cast<std::uint8_t>(110 + i)));
@@ -535,7 +535,7 @@ TEST_F(DiscoveryTest, SimulatedUnitsOnTheirOwnAddressesAreAllFound)
     setText(units[0]->configuration().device.deviceName, "Renamed");
     units[2]->stop();
     const DiscoveryResult again = engine->run(loopback());
-    ASSERT_TRUE(again.ok) << again.errorText.toStdString();
+    ASSERT_TRUE(again.completed()) << again.message.toStdString();
     EXPECT_EQ(again.units.size(), 2u);
     EXPECT_EQ(textOf(store->at(store->findByKey(key(110))).unitName), "Renamed");
     EXPECT_EQ(store->count(), 3);
@@ -553,7 +553,7 @@ TEST_F(DiscoveryTest, ASimulatedUnitTakesTheNetworksItIsToldToAnswer)
     ASSERT_NE(unit.discoveryResponder(), nullptr);
     EXPECT_EQ(unit.discoveryResponder()->options().answerAlso, options.discoveryFrom);
     const DiscoveryResult result = engine->run(loopback());
-    ASSERT_TRUE(result.ok) << result.errorText.toStdString();
+    ASSERT_TRUE(result.completed()) << result.message.toStdString();
     ASSERT_EQ(result.units.size(), 1u) << "loopback senders are answered all the same";
     EXPECT_EQ(result.units[0].unitKey, key(121));
     EXPECT_EQ(unit.discoveryResponder()->hellosRefused(), 0);

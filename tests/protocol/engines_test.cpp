@@ -204,11 +204,11 @@ TEST(DiscoveryEngineRuns, StartsEndOnceEachAndCancelEndsAtOnce)
     EXPECT_TRUE(ends.empty());
     test::runEventsFor(20);
     ASSERT_EQ(ends.size(), 1u);
-    EXPECT_TRUE(ends[0].refused);
+    EXPECT_EQ(ends[0].outcome, DiscoveryOutcome::Busy);
     engine.cancel();
     ASSERT_EQ(ends.size(), 2u);
-    EXPECT_TRUE(ends[1].cancelled);
-    EXPECT_FALSE(ends[1].ok);
+    EXPECT_EQ(ends[1].outcome, DiscoveryOutcome::Cancelled);
+    EXPECT_FALSE(ends[1].completed());
     EXPECT_FALSE(engine.isRunning());
 }
 

@@ -426,7 +426,7 @@ TEST_F(TracedDiscoveryTest, TheHelloAndEachAnswerAreTraced)
     discovery.port = 19194;
     discovery.quietMs = 300;
     const DiscoveryResult result = engine.run(discovery);
-    ASSERT_TRUE(result.ok) << result.errorText.toStdString();
+    ASSERT_TRUE(result.completed()) << result.message.toStdString();
     ASSERT_EQ(result.units.size(), 1u);
 
     ASSERT_EQ(trace.entries().size(), 2u);

@@ -6,6 +6,7 @@
 #include "storage/config_file.h"
 #include "storage/storage_error.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -329,13 +334,59 @@ TEST_F(DeviceListTest, ClearLeavesAnEmptyOwnerOnlyFileAndAnEmptyList)
     loadThree(store);
     ASSERT_TRUE(
         QFile::setPermissions(listPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
-    ASSERT_TRUE(store.clear());
+    ASSERT_EQ(store.clear(), ClearOutcome::Cleared);
     EXPECT_EQ(store.count(), 0);
     EXPECT_EQ(store.findByKey(key(1)), -1);
     EXPECT_TRUE(store.isOpen());
     EXPECT_EQ(QFileInfo(listPath()).size(), 0);
     EXPECT_EQ(QFile::permissions(listPath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
     EXPECT_EQ(store.append(unit(5, "E", "127.0.0.5")), 0);
+}
+
+TEST_F(DeviceListTest, ClearOfAListThatCannotBeDeletedKeepsItAndSaysWhy)
+{
+    test::runUnprivileged(dir.path(), [this] {
+        const QString folder = path(QStringLiteral("locked"));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString file = folder + u'/' + QString::fromLatin1(kDeviceListFileName);
+        DeviceListStore store(file);
+        ASSERT_TRUE(store.LoadDeviceList()) << store.lastError().toStdString();
+        store.append(unit(1, "A", "127.0.0.2"));
+        store.append(unit(2, "B", "127.0.0.3"));
+        const QByteArray before = readAll(file);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0500), 0);
+        const ClearOutcome outcome = store.clear();
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        EXPECT_EQ(outcome, ClearOutcome::NotDeleted);
+        EXPECT_TRUE(store.lastError().startsWith(file + QStringLiteral(": cannot delete the list file: ")))
+            << store.lastError().toStdString();
+        EXPECT_TRUE(store.isOpen()) << "the list it holds is loaded again";
+        EXPECT_EQ(store.count(), 2);
+        EXPECT_EQ(store.findByKey(key(2)), 1);
+        EXPECT_EQ(readAll(file), before);
+    });
+}
+
+TEST_F(DeviceListTest, ClearThatCannotOpenTheNewFileLeavesAnEmptyListAndSaysWhy)
+{
+    DeviceListStore store(listPath());
+    loadThree(store);
+    // With a descriptor limit of 0 no file can be opened: deleting the old file works, making the new one does not.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const ClearOutcome outcome = store.clear();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(outcome, ClearOutcome::NotOpened);
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_EQ(store.count(), 0);
+    EXPECT_TRUE(store.lastError().startsWith(listPath() + QStringLiteral(": "))) << store.lastError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(listPath())) << "the old file was deleted";
+    // The next load makes the new, empty list.
+    EXPECT_TRUE(store.LoadDeviceList()) << store.lastError().toStdString();
+    EXPECT_EQ(store.count(), 0);
 }
 
 TEST_F(DeviceListTest, ADamagedListIsReportedOnceAndSetAsideBeforeTheFirstChange)

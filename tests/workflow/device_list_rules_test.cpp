@@ -4,12 +4,14 @@
 #include "workflow/device_list_rules.h"
 #include "workflow/unit_gate.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace relvo {
 namespace {
@@ -255,14 +257,65 @@ TEST(UnitGate, OneActivityAtATime)
     UnitGate gate;
     std::vector<bool> changes;
     QObject::connect(&gate, &UnitGate::busyChanged, [&](bool busy) { changes.push_back(busy); });
-    EXPECT_TRUE(gate.tryEnter(QStringLiteral("Download")));
-    EXPECT_FALSE(gate.tryEnter(QStringLiteral("Discover")));
+    GateTicket download = gate.enter(QStringLiteral("Download"));
+    EXPECT_TRUE(download);
+    EXPECT_FALSE(gate.enter(QStringLiteral("Discover")));
     EXPECT_EQ(gate.activity(), QStringLiteral("Download"));
-    gate.leave();
-    gate.leave();
+    download.reset();
+    download.reset();
     EXPECT_FALSE(gate.isBusy());
-    EXPECT_TRUE(gate.tryEnter(QStringLiteral("Discover")));
+    GateTicket discover = gate.enter(QStringLiteral("Discover"));
+    EXPECT_TRUE(discover);
     EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
+}
+
+TEST(UnitGate, TheTicketLeavesTheGateOnceWhereverItEnds)
+{
+    UnitGate gate;
+    int left = 0;
+    QObject::connect(&gate, &UnitGate::busyChanged, [&](bool busy) { left += busy ? 0 : 1; });
+    {
+        GateTicket run = gate.enter(QStringLiteral("Control"));
+        // Moved on, the ticket still holds the gate; the one moved from holds nothing and leaves nothing.
+        GateTicket kept = std::move(run);
+        EXPECT_FALSE(run);
+        run.reset();
+        EXPECT_TRUE(gate.isBusy());
+        EXPECT_EQ(left, 0);
+    }
+    EXPECT_FALSE(gate.isBusy()) << "the ticket's end left the gate";
+    EXPECT_EQ(left, 1);
+
+    // Replaced by another ticket (an empty one too), a ticket leaves first.
+    GateTicket slot = gate.enter(QStringLiteral("Upload"));
+    slot = GateTicket();
+    EXPECT_FALSE(gate.isBusy());
+    EXPECT_EQ(left, 2);
+
+    // A ticket that outlives its gate holds nothing.
+    GateTicket orphan;
+    {
+        UnitGate gone;
+        orphan = gone.enter(QStringLiteral("History"));
+        EXPECT_TRUE(orphan);
+    }
+    EXPECT_FALSE(orphan);
+    orphan.reset();
+}
+
+TEST(UnitGate, ARefusalIsAnnouncedUnlessItIsQuiet)
+{
+    UnitGate gate;
+    QStringList refusals;
+    QObject::connect(&gate, &UnitGate::refused, [&](const QString& activity) { refusals << activity; });
+    EXPECT_FALSE(gate.refuseIfBusy()) << "a free gate refuses nothing";
+    GateTicket upload = gate.enter(QStringLiteral("Upload"));
+    EXPECT_TRUE(refusals.isEmpty());
+    EXPECT_FALSE(gate.enter(QStringLiteral("Control")));
+    EXPECT_FALSE(gate.enter(QStringLiteral("History"), UnitGate::Refusal::Quiet));
+    EXPECT_TRUE(gate.refuseIfBusy());
+    EXPECT_EQ(refusals, (QStringList{QStringLiteral("Upload"), QStringLiteral("Upload")}));
+    EXPECT_EQ(gate.activity(), QStringLiteral("Upload")) << "a refused entry takes nothing";
 }
 
 } // namespace

@@ -324,7 +324,8 @@ TEST_F(HistoryPollerTest, APollDueWhileTheGateIsTakenIsSkippedNotQueued)
 {
     startUnit("127.0.15.41");
     auto poller = makePoller(50);
-    ASSERT_TRUE(gate.tryEnter(QStringLiteral("Download")));
+    GateTicket download = gate.enter(QStringLiteral("Download"));
+    ASSERT_TRUE(download);
     poller->start();
     ASSERT_TRUE(waitUntil([&] { return poller->skipped() >= 4; }));
     EXPECT_EQ(poller->sent(), 0);
@@ -332,7 +333,7 @@ TEST_F(HistoryPollerTest, APollDueWhileTheGateIsTakenIsSkippedNotQueued)
     EXPECT_EQ(skippedFor.first(), QStringLiteral("Download"));
 
     // Freed: one poll at the next tick, not one for each skipped.
-    gate.leave();
+    download.reset();
     ASSERT_TRUE(waitUntil([&] { return history.size() == 1; }));
     poller->stop();
     EXPECT_EQ(poller->sent(), 1);

@@ -1,6 +1,7 @@
 #include "gui/dialogs/add_dialog.h"
 
 #include "gui/form_helpers.h"
+#include "gui/prompts.h"
 #include "gui/widgets/edit_ip_addr.h"
 #include "gui/window_texts.h"
 
@@ -9,6 +10,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace relvo {
@@ -92,6 +94,14 @@ QPushButton* AddDialog::cancelBTN() const
 void AddDialog::setQueryRunning(bool running)
 {
     okBTN()->setEnabled(!running);
+}
+
+int AddDialog::runModally(Prompts& prompts)
+{
+    unitFound_ = false;
+    runModally_ = true;
+    const auto ended = qScopeGuard([this] { runModally_ = false; });
+    return prompts.runModal(*this);
 }
 
 void AddDialog::reject()

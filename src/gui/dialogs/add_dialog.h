@@ -2,7 +2,8 @@
 // The Add dialog ("Add Relvo"): an address, a user name and a password to ask a unit for its status with, and
 // "Save User Name and Password" for the entry the answer adds. Ok only reports okClicked: the window runs the
 // status query and closes the dialog when it has ended; Cancel (or Escape, or closing it) also asks the window to
-// give up a query under way (cancelRequested). Created once; the fields keep their contents between showings.
+// give up a query under way (cancelRequested). Shown without waiting (the Add Relvo button) or modally (the list's
+// pop-up, runModally). Created once; the fields keep their contents between showings.
 
 #include "gui/dialogs/lazy_dialog.h"
 
@@ -29,6 +30,15 @@ public:
 
     // While the status query runs, Ok waits for it to end.
     void setQueryRunning(bool running);
+    // Whether the last query's replies found the unit in the list, added it or named it (so an Ok that ends the
+    // modal dialog adds nothing more).
+    void setUnitFound(bool found) { unitFound_ = found; }
+    bool unitFound() const { return unitFound_; }
+
+    // Shows the dialog through prompts and waits for its end (no unit found yet); the result is the dialog's.
+    int runModally(Prompts& prompts);
+    // True while runModally waits.
+    bool isRunModally() const { return runModally_; }
 
     void reject() override;
 
@@ -47,6 +57,8 @@ private:
     QCheckBox* CheckBox1_ = nullptr;
     QPushButton* okBTN_ = nullptr;
     QPushButton* cancelBTN_ = nullptr;
+    bool unitFound_ = false;
+    bool runModally_ = false;
 };
 
 } // namespace relvo

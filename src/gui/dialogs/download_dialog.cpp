@@ -7,7 +7,6 @@
 #include "gui/window_texts.h"
 #include "protocol/section_transfer.h"
 #include "workflow/config_document.h"
-#include "workflow/unit_gate.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -15,6 +14,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace relvo {
 
@@ -127,10 +128,10 @@ void DownloadDialog::showEvent(QShowEvent* event)
 void DownloadDialog::Button1Click()
 {
     // One download at a time, and nothing else that talks to a unit meanwhile.
-    if (!gate_.tryEnter(QString::fromLatin1(ui::kDownloadTitle))) {
-        prompts_.beep();
+    GateTicket ticket = gate_.enter(QString::fromLatin1(ui::kDownloadTitle));
+    if (!ticket)
         return;
-    }
+    run_ = std::move(ticket);
     warning_.clear();
     theGauge()->setValue(0);
     engine_.start({ipAddress()->address(), userName()->text(), userPassword()->text(), port_}, document_.working());
@@ -139,8 +140,8 @@ void DownloadDialog::Button1Click()
 void DownloadDialog::onFinished(const DownloadResult& result)
 {
     if (result.outcome == DownloadOutcome::Busy)
-        return; // a refused start: the run under way ends for itself
-    gate_.leave();
+        return;   // a refused start: the run under way ends for itself
+    run_.reset(); // the gate is free before anything is shown
     switch (result.outcome) {
     case DownloadOutcome::Completed:
         // Elements that did not arrive kept their old bytes: the window says which, once it shows the pages.

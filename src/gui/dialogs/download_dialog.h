@@ -4,9 +4,10 @@
 // as a copy of the working configuration (an element without a reply keeps what it held); the window takes that
 // record only when the dialog ends with OK. A download that fails ends with its message and leaves the dialog open
 // for another try; Close (or Escape) gives up a running download and ends the dialog with Cancel. One exchange at
-// a time: Download enters the window's gate, and is refused with a beep while it is taken.
+// a time: Download enters the window's gate (refused while it is taken) and holds its ticket until the run ends.
 
 #include "protocol/download_engine.h"
+#include "workflow/unit_gate.h"
 
 #include "gui/dialogs/lazy_dialog.h"
 
@@ -23,7 +24,6 @@ namespace relvo {
 class CEditIPAddr;
 class ConfigDocument;
 class Prompts;
-class UnitGate;
 
 class DownloadDialog : public LazyDialog {
     Q_OBJECT
@@ -66,6 +66,7 @@ private:
     const ConfigDocument& document_;
     std::uint16_t port_;
     DownloadEngine engine_;
+    GateTicket run_; // the gate, held by the download under way
     QString warning_;
     CEditIPAddr* ipAddress_ = nullptr;
     QLineEdit* userName_ = nullptr;

@@ -10,7 +10,6 @@
 #include "protocol/unit_messages.h"
 #include "workflow/config_document.h"
 #include "workflow/reboot_request.h"
-#include "workflow/unit_gate.h"
 #include "workflow/upload_check.h"
 
 #include <QCheckBox>
@@ -24,6 +23,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace relvo {
 
@@ -39,11 +40,10 @@ constexpr int kBoxesPerColumn = 7;
 const QColor kOkColour(0, 128, 0);
 const QColor kFailedColour(255, 0, 0);
 
-// Box n stands for section n + 1 (box 1 for the Device section).
-QString sectionTitle(int box)
+// The caption of box n: the title of the section it sends.
+QString boxTitle(int box)
 {
-    const std::string_view title = kSections[static_cast<std::size_t>(box)].title;
-    return QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size()));
+    return QString::fromLatin1(sectionTitle(sectionOfUploadBox(box)));
 }
 
 } // namespace
@@ -58,7 +58,7 @@ UploadDialog::UploadDialog(Prompts& prompts, UnitGate& gate, ConfigDocument& doc
     setModal(false);
 
     connect(&engine_, &UploadEngine::sectionFinished, this,
-            [this](int section, bool ok) { ShowSectionResult(pageOfSection(section) + 1, ok); });
+            [this](int section, bool ok) { ShowSectionResult(uploadBoxOfSection(section), ok); });
     connect(&engine_, &UploadEngine::timedOut, this, [this](const QString& caption) { setWindowTitle(caption); });
     connect(&engine_, &UploadEngine::finished, this, guarded(prompts_, this, &UploadDialog::onFinished));
     connect(&engine_, &UploadEngine::rebootFinished, this, guarded(prompts_, this, &UploadDialog::onRebootFinished));
@@ -87,12 +87,13 @@ void UploadDialog::buildControls()
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto* grid = new QGridLayout(GroupBox1);
     for (int i = 0; i < kSectionBoxes; ++i) {
-        auto* box = new QCheckBox(sectionTitle(i + 1), GroupBox1);
-        box->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
+        const int n = i + 1;
+        auto* box = new QCheckBox(boxTitle(n), GroupBox1);
+        box->setObjectName(QStringLiteral("CheckBox%1").arg(n));
         auto* result = new QLabel(GroupBox1);
         result->setObjectName(QString::fromLatin1(kResultLabelNames[i]));
         result->setTextFormat(Qt::PlainText);
-        result->setAccessibleName(QString::fromLatin1(ui::kSectionResultName).arg(sectionTitle(i + 1), QString()));
+        result->setAccessibleName(QString::fromLatin1(ui::kSectionResultName).arg(boxTitle(n), QString()));
         const int row = i % kBoxesPerColumn;
         const int column = (i / kBoxesPerColumn) * 2;
         grid->addWidget(box, row, column);
@@ -167,7 +168,7 @@ void UploadDialog::FormShow(const std::optional<ConnectFields>& selected)
     for (int n = 1; n <= kSectionBoxes; ++n) {
         QLabel* result = resultLabel(n);
         result->clear();
-        result->setAccessibleName(QString::fromLatin1(ui::kSectionResultName).arg(sectionTitle(n), QString()));
+        result->setAccessibleName(QString::fromLatin1(ui::kSectionResultName).arg(boxTitle(n), QString()));
     }
     if (selected) {
         setAddress(selected->address);
@@ -239,19 +240,17 @@ void UploadDialog::ShowSectionResult(int n, bool ok)
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
-    label->setAccessibleName(QString::fromLatin1(ui::kSectionResultName).arg(sectionTitle(n), text));
+    label->setAccessibleName(QString::fromLatin1(ui::kSectionResultName).arg(boxTitle(n), text));
 }
 
 void UploadDialog::OkBTNClick()
 {
-    if (gate_.isBusy()) {
-        prompts_.beep();
+    if (gate_.refuseIfBusy())
         return;
-    }
     UploadOptions options;
     for (int n = 1; n <= kSectionBoxes; ++n)
         if (sectionBox(n)->isChecked())
-            options.sections.push_back(sectionOfPage(n - 1));
+            options.sections.push_back(sectionOfUploadBox(n));
     // The values are checked as relvoctl upload checks them before anything is sent: a damaged file or a unit's
     // nonsense is named, and only sent when the user says so.
     if (const QList<FieldProblem> problems = uploadProblems(document_.working(), options.sections);
@@ -260,10 +259,10 @@ void UploadDialog::OkBTNClick()
                                     .arg(problemLines(problems, ui::kUploadProblemLines).join(QLatin1Char('\n'))),
                                 QString::fromLatin1(ui::kUploadAnyway), QString::fromLatin1(ui::kCancel)))
         return;
-    if (!gate_.tryEnter(QString::fromLatin1(ui::kUploadTitle))) {
-        prompts_.beep();
+    GateTicket ticket = gate_.enter(QString::fromLatin1(ui::kUploadTitle));
+    if (!ticket)
         return;
-    }
+    run_ = std::move(ticket);
     Button2()->setEnabled(false);
     options.baudRateChanged = document_.baudRateChanged();
     emit uploadStarted();
@@ -274,7 +273,7 @@ void UploadDialog::onFinished(const UploadResult& result)
 {
     if (result.outcome == UploadOutcome::Busy)
         return;
-    gate_.leave();
+    run_.reset(); // the gate is free before anything is shown
     Button2()->setEnabled(true);
     // The unit takes the new password even when the run was given up after it: the next run logs in with it.
     if (const auto& change = result.loginPasswordChange) {
@@ -296,8 +295,10 @@ void UploadDialog::onFinished(const UploadResult& result)
 
 bool UploadDialog::RequestReboot(const UnitTarget& target, const std::optional<TVersionBlock>& version)
 {
-    if (!gate_.tryEnter(QString::fromLatin1(ui::kRebootButton)))
+    GateTicket ticket = gate_.enter(QString::fromLatin1(ui::kRebootButton));
+    if (!ticket)
         return false;
+    run_ = std::move(ticket);
     rebootTarget_ = {target.host, target.userName, target.password, port_};
     if (version)
         engine_.startReboot(rebootTarget_, *version);
@@ -314,7 +315,7 @@ void UploadDialog::onVersionRead(const DownloadResult& read)
         onRebootFinished(*failed);
         return;
     }
-    // Still inside the gate: the reboot request follows at once with the block the unit reported.
+    // Still holding the gate: the reboot request follows at once with the block the unit reported.
     engine_.startReboot(rebootTarget_, versionReader_.record().version);
 }
 
@@ -322,7 +323,7 @@ void UploadDialog::onRebootFinished(const RebootResult& result)
 {
     if (result.outcome == UploadOutcome::Busy)
         return;
-    gate_.leave();
+    run_.reset();
     if (result.outcome != UploadOutcome::Cancelled)
         emit rebootFinished(result);
 }

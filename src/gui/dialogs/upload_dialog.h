@@ -7,8 +7,10 @@
 // The same dialog sends the reboot request behind the window's Reboot button. The device list is the window's:
 // it hears uploadStarted / uploadFinished / rebootFinished and marks the entry.
 
+#include "model/config_sections.h"
 #include "protocol/download_engine.h"
 #include "protocol/upload_engine.h"
+#include "workflow/unit_gate.h"
 
 #include "gui/dialogs/lazy_dialog.h"
 
@@ -28,7 +30,6 @@ namespace relvo {
 class CEditIPAddr;
 class ConfigDocument;
 class Prompts;
-class UnitGate;
 
 // What FormShow copies in: the window's connect fields.
 struct ConnectFields {
@@ -40,7 +41,7 @@ struct ConnectFields {
 class UploadDialog : public LazyDialog {
     Q_OBJECT
 public:
-    static constexpr int kSectionBoxes = 13;
+    static constexpr int kSectionBoxes = kUploadBoxes;
     // UncheckSection's "every box".
     static constexpr int kAllSections = 255;
 
@@ -70,7 +71,8 @@ public:
     void setAddress(const QString& address);
 
     // Starts the reboot request (selector 15 with version); without a version (no configuration loaded) the unit's
-    // own version block is read first and sent back. False when another exchange runs (nothing starts).
+    // own version block is read first and sent back. False when another exchange runs (nothing starts; the gate
+    // announces the refusal).
     bool RequestReboot(const UnitTarget& target, const std::optional<TVersionBlock>& version);
 
     bool isRunning() const { return engine_.isRunning() || versionReader_.isRunning(); }
@@ -107,6 +109,8 @@ private:
     UploadEngine engine_;
     // Reads the unit's version block for a reboot request when no configuration is loaded.
     DownloadEngine versionReader_;
+    // The gate, held by the upload or reboot request under way (a reboot's version read included).
+    GateTicket run_;
     UnitTarget rebootTarget_;
     CEditIPAddr* ipAddress_ = nullptr;
     QLineEdit* uName_ = nullptr;

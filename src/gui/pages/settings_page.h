@@ -37,7 +37,8 @@ struct PageContext {
 };
 
 // The thirteen pages in index order: the tab caption (also the page's accessible name), the objectName of the
-// title label, and the page's own objectName. Page p edits section p + 2 and belongs to upload box CheckBox(p + 1).
+// title label, and the page's own objectName. kSections says which section each page edits and which upload box
+// stands for it.
 struct PageInfo {
     const char* caption;
     const char* titleName;
