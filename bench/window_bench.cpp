@@ -5,9 +5,13 @@
 // window_bench_x11.sh runs it on an X server with the accessibility bridge on.
 //
 //   window_bench [--runs N]
-//   window_bench --write-list FILE     (writes the 10,000-entry list, to run a child under a profiler)
+//   window_bench --breakdown           (where the resident memory lies, by mapping, against the minimal window)
+//   window_bench --write-list FILE     (writes the 10,000-entry list, to run a child under a profiler:
+//                                       valgrind --tool=callgrind window_bench --child-window FILE counts the
+//                                       instructions up to the first painted window; --child-floor for the floor)
 #include "gui/main_window.h"
 #include "gui/qt_prompts.h"
+#include "gui/window_style.h"
 #include "model/text_field.h"
 #include "protocol/discovery.h"
 #include "sim/simulated_unit.h"
@@ -26,7 +30,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <cstdio>
+#include <malloc.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,7 +59,31 @@ long residentKiB()
     return -1;
 }
 
-// Prints READY and the resident memory once the first widget of the process has painted, then quits.
+// Resident KiB of this process by what the pages belong to: each mapped file by its name, "[heap]", and "[anon]"
+// for the other anonymous mappings (thread stacks, large allocations, libraries' own pools).
+std::map<std::string, long> residentByMapping()
+{
+    std::map<std::string, long> kib;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return kib;
+    std::string owner = "[anon]";
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
+            const QByteArray path = fields.size() >= 6 ? fields[5] : QByteArray();
+            owner = path.isEmpty() ? "[anon]" : path.toStdString();
+            if (const auto slash = owner.rfind('/'); slash != std::string::npos)
+                owner = owner.substr(slash + 1);
+        } else if (fields.size() >= 2 && fields[0] == "Rss:") {
+            kib[owner] += fields[1].toLong();
+        }
+    }
+    return kib;
+}
+
+// Prints READY and the resident memory once the first widget of the process has painted, then ends; with
+// RELVO_BENCH_MAPS set, first one MAP line per mapping owner (residentByMapping) and the heap bytes in use.
 class FirstPaint : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -59,9 +91,16 @@ public:
         if (!done_ && event->type() == QEvent::Paint && watched->isWidgetType()) {
             done_ = true;
             QTimer::singleShot(0, qApp, [] {
+                if (qEnvironmentVariableIsSet("RELVO_BENCH_MAPS")) {
+                    for (const auto& [owner, kib] : residentByMapping())
+                        std::printf("MAP %ld %s\n", kib, owner.c_str());
+                    std::printf("MAP %ld [heap in use]\n", static_cast<long>(mallinfo2().uordblks / 1024));
+                }
                 std::printf("%s %ld\n", kReadyLine, residentKiB());
                 std::fflush(stdout);
-                QCoreApplication::quit();
+                // Ends here, without taking the window down: a child run under callgrind then counts the
+                // instructions of start-up alone.
+                std::_Exit(0);
             });
         }
         return false;
@@ -85,6 +124,8 @@ int runChild(const QString& mode, const QString& listPath, int argc, char** argv
         window.show();
         return app.exec();
     }
+    // As relvo-setup's main() sets it up.
+    relvo::useWindowStyle();
     relvo::QtPrompts prompts;
     relvo::setApplicationPrompts(&prompts);
     relvo::MainWindow window(prompts, listPath);
@@ -95,9 +136,10 @@ int runChild(const QString& mode, const QString& listPath, int argc, char** argv
 struct ChildRun {
     double ms = 0;
     long kib = 0;
+    std::map<std::string, long> maps; // with RELVO_BENCH_MAPS: the child's MAP lines
 };
 
-// Starts this program in child mode and waits for its READY line.
+// Starts this program in child mode and waits for its READY line (and the MAP lines before it).
 ChildRun timeChild(const QString& mode, const QString& listPath)
 {
     QProcess child;
@@ -105,12 +147,19 @@ ChildRun timeChild(const QString& mode, const QString& listPath)
     clock.start();
     child.start(QCoreApplication::applicationFilePath(), {mode, listPath});
     ChildRun run;
-    while (child.waitForReadyRead(30000)) {
-        const QByteArray line = child.readLine().trimmed();
-        if (line.startsWith(kReadyLine)) {
-            run.ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-            run.kib = line.mid(sizeof kReadyLine).toLong();
-            break;
+    bool ready = false;
+    while (!ready && (child.canReadLine() || child.waitForReadyRead(30000))) {
+        while (!ready && child.canReadLine()) {
+            const QByteArray line = child.readLine().trimmed();
+            if (line.startsWith("MAP ")) {
+                const QByteArray rest = line.mid(4);
+                const qsizetype space = rest.indexOf(' ');
+                run.maps[rest.mid(space + 1).toStdString()] += rest.left(space).toLong();
+            } else if (line.startsWith(kReadyLine)) {
+                run.ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+                run.kib = line.mid(sizeof kReadyLine).toLong();
+                ready = true;
+            }
         }
     }
     child.waitForFinished(30000);
@@ -164,6 +213,31 @@ void startUpFigures(int runs, const QString& listPath, const QString& emptyListP
     std::printf("resident memory after start-up: relvo-setup %ld KiB, minimal window %ld KiB, ratio %.2f "
                 "(goal <= 1.2)\n",
                 wk, fk, fk > 0 ? static_cast<double>(wk) / static_cast<double>(fk) : 0.0);
+}
+
+// Where the resident memory above the minimal window lies: one child of each kind, the mapping owners whose
+// resident size differs by at least 16 KiB, largest difference first.
+void breakdownFigures(const QString& listPath)
+{
+    qputenv("RELVO_BENCH_MAPS", "1");
+    const ChildRun f = timeChild(QStringLiteral("--child-floor"), listPath);
+    const ChildRun w = timeChild(QStringLiteral("--child-window"), listPath);
+    qunsetenv("RELVO_BENCH_MAPS");
+    std::vector<std::pair<long, std::string>> rows;
+    std::map<std::string, long> owners = f.maps;
+    owners.insert(w.maps.begin(), w.maps.end());
+    for (const auto& [owner, unused] : owners) {
+        const long fk = f.maps.contains(owner) ? f.maps.at(owner) : 0;
+        const long wk = w.maps.contains(owner) ? w.maps.at(owner) : 0;
+        if (std::abs(wk - fk) >= 16)
+            rows.emplace_back(wk - fk, owner);
+    }
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    std::printf("resident memory by owner, relvo-setup (%d-entry list) minus the minimal window: %ld KiB - %ld KiB\n",
+                kListEntries, w.kib, f.kib);
+    for (const auto& [difference, owner] : rows)
+        std::printf("  %+7ld KiB  %s (%ld KiB against %ld KiB)\n", difference, owner.c_str(),
+                    w.maps.contains(owner) ? w.maps.at(owner) : 0, f.maps.contains(owner) ? f.maps.at(owner) : 0);
 }
 
 // 250 units answer one discovery of the window; the time from the menu command until every unit is in the list
@@ -239,6 +313,7 @@ int main(int argc, char** argv)
     int runs = 9;
     if (argc >= 3 && std::string(argv[1]) == "--runs")
         runs = std::max(1, std::atoi(argv[2]));
+    const bool breakdown = argc >= 2 && std::string(argv[1]) == "--breakdown";
     QTemporaryDir dir;
     const QString listPath = dir.filePath(QStringLiteral("zBXList.zbxData"));
     {
@@ -246,6 +321,10 @@ int main(int argc, char** argv)
         writeList(listPath, kListEntries);
         const QString emptyListPath = dir.filePath(QStringLiteral("empty.zbxData"));
         writeList(emptyListPath, 0);
+        if (breakdown) {
+            breakdownFigures(listPath);
+            return 0;
+        }
         startUpFigures(runs, listPath, emptyListPath);
     }
     discoveryFigures(argc, argv, dir.filePath(QStringLiteral("discovered.zbxData")));

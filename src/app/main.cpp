@@ -47,6 +47,7 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv); // takes Qt's own options (-platform, ...)
+    relvo::useWindowStyle();
     // The desktop finds the installed entry and icon by this id (the Wayland app id; the X11 startup notice).
     QGuiApplication::setDesktopFileName(QStringLiteral(RELVO_APP_ID));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(RELVO_APP_ID), relvo::programIcon()));

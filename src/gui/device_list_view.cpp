@@ -13,8 +13,11 @@
 #include <QStyleOptionFocusRect>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <numeric>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace relvo {
@@ -83,38 +86,65 @@ int nameOrder(const char (&a)[sizeof TDeviceEntry::unitName], const char (&b)[si
 
 namespace {
 
-DeviceRow rowOfEntry(const TDeviceEntry& e)
-{
-    DeviceRow row;
-    row.key = unitKeyOf(e);
-    std::memcpy(row.unitName, e.unitName, sizeof row.unitName);
-    std::memcpy(row.addressText, e.addressText, sizeof row.addressText);
-    row.newMark = e.newMark != 0;
-    row.rebootMark = e.rebootMark != 0;
-    return row;
-}
+// A unit name as nameOrder sees it (ASCII letters in lower case, zero from the terminating zero on) in three numbers,
+// the first byte most significant: comparing the numbers orders two names as nameOrder does, without a loop over
+// their letters.
+using NameKey = std::array<std::uint64_t, 3>;
+static_assert(sizeof(NameKey) >= sizeof TDeviceEntry::unitName);
 
-EntryRef refOfRow(const DeviceRow& row)
+NameKey nameKey(const char (&name)[sizeof TDeviceEntry::unitName])
 {
-    return {row.key, fieldText(row.addressText)};
+    NameKey key{};
+    for (std::size_t i = 0; i < sizeof name && name[i] != 0; ++i) {
+        auto c = static_cast<unsigned char>(name[i]);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + ('a' - 'A'));
+        key[i / 8] |= std::uint64_t{c} << (56 - 8 * (i % 8));
+    }
+    return key;
 }
 
 } // namespace
 
 void DeviceListModel::setEntries(const TzBXArray& entries)
 {
-    std::vector<int> order(entries.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return nameOrder(entries[static_cast<std::size_t>(a)].unitName, entries[static_cast<std::size_t>(b)].unitName) <
-               0;
-    });
+    // By name, then by file position: the order of a stable sort by nameOrder.
+    struct Keyed {
+        NameKey name;
+        std::int32_t at;
+        bool operator<(const Keyed& other) const
+        {
+            for (std::size_t i = 0; i < name.size(); ++i)
+                if (name[i] != other.name[i])
+                    return name[i] < other.name[i];
+            return at < other.at;
+        }
+    };
+    std::vector<Keyed> keyed(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        keyed[i] = {nameKey(entries[i].unitName), static_cast<std::int32_t>(i)};
+    std::stable_sort(keyed.begin(), keyed.end());
     beginResetModel();
-    rows_.clear();
-    rows_.reserve(entries.size());
-    for (const int i : order)
-        rows_.push_back(rowOfEntry(entries[static_cast<std::size_t>(i)]));
+    entries_ = &entries;
+    order_.resize(entries.size());
+    std::transform(keyed.begin(), keyed.end(), order_.begin(), [](const Keyed& k) { return k.at; });
     endResetModel();
+}
+
+void DeviceListModel::clear()
+{
+    beginResetModel();
+    entries_ = nullptr;
+    order_.clear();
+    endResetModel();
+}
+
+const TDeviceEntry* DeviceListModel::entryAt(int row) const
+{
+    if (!entries_ || row < 0 || static_cast<std::size_t>(row) >= order_.size())
+        return nullptr;
+    const auto at = static_cast<std::size_t>(order_[static_cast<std::size_t>(row)]);
+    return at < entries_->size() ? &(*entries_)[at] : nullptr;
 }
 
 void DeviceListModel::updateEntry(const TDeviceEntry& entry)
@@ -122,52 +152,54 @@ void DeviceListModel::updateEntry(const TDeviceEntry& entry)
     const int row = rowOf(entryRefOf(entry));
     if (row < 0)
         return;
-    rows_[static_cast<std::size_t>(row)] = rowOfEntry(entry);
     const QModelIndex at = index(row);
     emit dataChanged(at, at);
 }
 
 int DeviceListModel::rowOf(const EntryRef& ref) const
 {
-    for (std::size_t row = 0; row < rows_.size(); ++row)
-        if (sameEntry(refOfRow(rows_[row]), ref))
-            return static_cast<int>(row);
+    for (int row = 0; row < rowCount(); ++row)
+        if (const TDeviceEntry* e = entryAt(row); e && sameEntry(entryRefOf(*e), ref))
+            return row;
     return -1;
 }
 
 EntryRef DeviceListModel::refAt(int row) const
 {
-    return refOfRow(rows_.at(static_cast<std::size_t>(row)));
+    if (static_cast<std::size_t>(row) >= order_.size())
+        throw std::out_of_range("DeviceListModel::refAt: no row " + std::to_string(row));
+    const TDeviceEntry* e = entryAt(row);
+    return e ? entryRefOf(*e) : EntryRef{};
 }
 
 int DeviceListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(order_.size());
 }
 
 QVariant DeviceListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
+    const TDeviceEntry* e = index.isValid() ? entryAt(index.row()) : nullptr;
+    if (!e)
         return {};
-    const DeviceRow& e = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return fieldText(e.unitName);
+        return fieldText(e->unitName);
     case Qt::ToolTipRole:
-        return fieldText(e.addressText);
+        return fieldText(e->addressText);
     case Qt::AccessibleTextRole: {
         // A row added by address alone has no name yet: a screen reader says its address instead of nothing.
-        const QString name = fieldText(e.unitName);
-        return name.isEmpty() ? fieldText(e.addressText) : name;
+        const QString name = fieldText(e->unitName);
+        return name.isEmpty() ? fieldText(e->addressText) : name;
     }
     case kEntryKeyRole:
-        return QByteArray(reinterpret_cast<const char*>(e.key.data()), kEntryKeyLength);
+        return QByteArray(reinterpret_cast<const char*>(e->unitKey), kEntryKeyLength);
     case kEntryAddressRole:
-        return fieldText(e.addressText);
+        return fieldText(e->addressText);
     case kNewMarkRole:
-        return e.newMark;
+        return e->newMark != 0;
     case kRebootMarkRole:
-        return e.rebootMark;
+        return e->rebootMark != 0;
     default:
         return {};
     }
@@ -210,18 +242,31 @@ void DeviceListView::setEmptyHint(const QString& text)
 void DeviceListView::showHintWhileEmpty()
 {
     const bool empty = model_.rowCount() == 0 && !emptyHint_->text().isEmpty();
-    emptyHint_->setVisible(empty);
     setAccessibleDescription(empty ? emptyHint_->accessibleName() : QString());
+    // A list not shown yet (the window being made, its list still loading) lays out its hint when it shows: a list
+    // that is filled by then never lays the words out at all.
+    if (!isVisible())
+        return;
+    emptyHint_->setVisible(empty);
     placeHint();
 }
 
 void DeviceListView::placeHint()
 {
+    // A hidden hint is placed when it shows.
+    if (emptyHint_->isHidden())
+        return;
     // A margin of about a character on each side; the label wraps to the list's width.
     const int margin = fontMetrics().averageCharWidth();
     const QRect area = viewport()->rect().adjusted(margin, margin, -margin, -margin);
     emptyHint_->setGeometry(area.left(), area.top(), std::max(area.width(), 1),
                             std::min(area.height(), emptyHint_->heightForWidth(std::max(area.width(), 1))));
+}
+
+void DeviceListView::showEvent(QShowEvent* event)
+{
+    QListView::showEvent(event);
+    showHintWhileEmpty();
 }
 
 void DeviceListView::resizeEvent(QResizeEvent* event)
@@ -246,6 +291,13 @@ void DeviceListView::showEntries(const TzBXArray& entries, const std::optional<E
 void DeviceListView::showEntryChanged(const TDeviceEntry& entry)
 {
     model_.updateEntry(entry);
+}
+
+void DeviceListView::clear()
+{
+    const QSignalBlocker quiet(this);
+    model_.clear();
+    selectEntry(std::nullopt);
 }
 
 EntryRef DeviceListView::refOf(const QModelIndex& row)

@@ -58,17 +58,11 @@ public:
 // How two unit names are ordered in the list: ignoring the case of ASCII letters (negative, zero or positive).
 int nameOrder(const char (&a)[sizeof TDeviceEntry::unitName], const char (&b)[sizeof TDeviceEntry::unitName]);
 
-// What a row keeps of its entry: what it shows and how it names the entry, about half an entry and no credentials.
-struct DeviceRow {
-    UnitKey key{};
-    char unitName[sizeof TDeviceEntry::unitName]{};
-    char addressText[sizeof TDeviceEntry::addressText]{};
-    bool newMark = false;
-    bool rebootMark = false;
-};
-
-// The rows of the view: a snapshot of the entries in the order shown. Texts are made when a row is drawn, so a list
-// of ten thousand units costs a DeviceRow each, not an item object per row.
+// The rows of the view: the entries it was handed, in the order shown. A row keeps only its entry's position (four
+// bytes); its texts and marks are read from the entry when the row is drawn or asked about, so a list of ten
+// thousand units costs the view 40 KB beside the entries themselves. The entries are read where they lie: the array
+// handed to setEntries must stay alive until the next setEntries or clear, and be handed again after a change that
+// adds, removes or moves entries (a change within an entry shows at once; updateEntry redraws its row).
 class DeviceListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -76,7 +70,10 @@ public:
 
     // Replaces the rows with one per entry, sorted by unit name ignoring case (file order among equal names).
     void setEntries(const TzBXArray& entries);
-    // Takes an entry's new marks and texts for its row, when it has one.
+    void setEntries(TzBXArray&&) = delete; // the rows read the array later: a temporary would be gone
+    // No rows, and no array read any longer.
+    void clear();
+    // Redraws the row of an entry whose marks or texts changed, when it has one.
     void updateEntry(const TDeviceEntry& entry);
     // The row of an entry, or -1.
     int rowOf(const EntryRef& ref) const;
@@ -86,7 +83,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<DeviceRow> rows_; // in the order shown
+    // The entry of a row, or null when the array has lost it (shorter now than when it was handed).
+    const TDeviceEntry* entryAt(int row) const;
+
+    const TzBXArray* entries_ = nullptr;
+    std::vector<std::int32_t> order_; // entry positions, in the order shown
 };
 
 class DeviceListView : public QListView {
@@ -102,10 +103,12 @@ public:
 
     // Replaces the rows with one per entry, sorted by text ignoring case (file order among equal texts), and
     // selects the row of select again when it is still there. Emits nothing.
+    // The view reads the entries where they lie (see DeviceListModel): entries must outlive the rows.
     void showEntries(const TzBXArray& entries, const std::optional<EntryRef>& select = std::nullopt);
+    void showEntries(TzBXArray&&, const std::optional<EntryRef>& = std::nullopt) = delete;
     // Shows an entry's changed marks or texts in its row (a click cleared its new mark).
     void showEntryChanged(const TDeviceEntry& entry);
-    void clear() { showEntries({}); }
+    void clear();
     int count() const { return model_.rowCount(); }
     // The entry of the selected row.
     std::optional<EntryRef> selectedEntry() const;
@@ -120,6 +123,7 @@ signals:
     void entryClicked(const relvo::EntryRef& ref);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -166,6 +166,8 @@ MainWindow::~MainWindow()
     session_.shutDown();
     downloadDialog_->cancel();
     uploadDialog_->cancel();
+    // The list view reads its rows from list_, which goes before the view does.
+    ListBox1_->clear();
 }
 
 QWidget* MainWindow::buildListColumn()

@@ -4,11 +4,18 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QStyleFactory>
+#include <QStyleOption>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace relvo {
 
@@ -26,7 +33,9 @@ QFont windowFont()
     return QApplication::font();
 }
 
-QIcon programIcon()
+namespace {
+
+QIcon paintedProgramIcon()
 {
     QIcon icon;
     for (const int size : {16, 32, 48, 64}) {
@@ -48,6 +57,89 @@ QIcon programIcon()
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+// The engine of deferredIcon: every question goes to the icon made on the first one.
+class DeferredIconEngine : public QIconEngine {
+public:
+    explicit DeferredIconEngine(std::function<QIcon()> make) : made_(std::make_shared<Made>(std::move(make))) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("relvo-deferred"); }
+    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+
+private:
+    struct Made {
+        explicit Made(std::function<QIcon()> f) : make(std::move(f)) {}
+        std::function<QIcon()> make;
+        std::optional<QIcon> icon;
+    };
+
+    const QIcon& icon()
+    {
+        if (!made_->icon)
+            made_->icon = made_->make ? made_->make() : QIcon();
+        return *made_->icon;
+    }
+
+    std::shared_ptr<Made> made_;
+};
+
+} // namespace
+
+QIcon deferredIcon(std::function<QIcon()> make)
+{
+    return QIcon(new DeferredIconEngine(std::move(make)));
+}
+
+QIcon programIcon()
+{
+    return deferredIcon(paintedProgramIcon);
+}
+
+WindowStyle::WindowStyle(const QString& baseName) : QProxyStyle(QStyleFactory::create(baseName)) {}
+
+QIcon WindowStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const
+{
+    if (icon != SP_ToolBarHorizontalExtensionButton && icon != SP_ToolBarVerticalExtensionButton)
+        return QProxyStyle::standardIcon(icon, option, widget);
+    // The arrow points the other way in a right-to-left layout: the direction of the moment goes with the request.
+    const Qt::LayoutDirection direction = option   ? option->direction
+                                          : widget ? widget->layoutDirection()
+                                                   : QGuiApplication::layoutDirection();
+    return deferredIcon([base = QPointer<QStyle>(baseStyle()), icon, direction] {
+        QStyleOption asked;
+        asked.direction = direction;
+        return (base ? base.data() : QApplication::style())->standardIcon(icon, &asked, nullptr);
+    });
+}
+
+void useWindowStyle()
+{
+    if (qobject_cast<WindowStyle*>(QApplication::style()))
+        return;
+    QApplication::setStyle(new WindowStyle(QApplication::style()->name()));
 }
 
 QColor colourOf(std::uint32_t colour)

@@ -1,6 +1,7 @@
 #include "storage/block_cipher.h"
 #include "storage/field_text.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -26,12 +27,27 @@ std::array<std::uint8_t, 16> keyMaterial()
     return key;
 }
 
+// AES-128-ECB from the library's built-in provider, looked up once for the life of the process (null when the
+// library cannot give it). The library is started without reading the system's OpenSSL configuration file: the
+// codec needs nothing from it (the bytes are fixed by the file formats and the units), reading it costs the
+// program's start-up about 0.6 MiB and a millisecond, and a damaged or unusual configuration must not stop the
+// device list from opening. Where the library was already started by other code, it stays as that code left it.
+const EVP_CIPHER* aes128Ecb()
+{
+    static const EVP_CIPHER* const cipher = [] {
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+        return EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr);
+    }();
+    return cipher;
+}
+
 // A fresh ECB context without padding: each 16-byte block on its own.
 CtxPtr makeContext(bool encrypt)
 {
     CtxPtr ctx(EVP_CIPHER_CTX_new());
     const auto key = keyMaterial();
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, key.data(), nullptr, encrypt ? 1 : 0) != 1 ||
+    const EVP_CIPHER* cipher = aes128Ecb();
+    if (!ctx || !cipher || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key.data(), nullptr, encrypt ? 1 : 0) != 1 ||
         EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
         throw std::runtime_error("The AES-128 cipher is not available");
     return ctx;

@@ -148,9 +148,16 @@ QString defaultDeviceListPath()
 
 void UnitKeyIndex::reset(std::size_t entries)
 {
-    slots_.clear();
+    slots_.assign(std::bit_ceil(std::max<std::size_t>(64, entries * 2)), -1);
+    shift_ = 64 - std::countr_zero(slots_.size());
     used_ = 0;
-    resize(std::bit_ceil(std::max<std::size_t>(64, entries * 2)));
+}
+
+void UnitKeyIndex::clear()
+{
+    std::vector<std::int32_t>().swap(slots_);
+    used_ = 0;
+    shift_ = 64;
 }
 
 std::uint64_t UnitKeyIndex::packed(const UnitKey& key)
@@ -160,51 +167,56 @@ std::uint64_t UnitKeyIndex::packed(const UnitKey& key)
     return v;
 }
 
+std::uint64_t UnitKeyIndex::packedAt(const TzBXArray& entries, std::int32_t index)
+{
+    return packed(unitKeyOf(entries[static_cast<std::size_t>(index)]));
+}
+
 std::size_t UnitKeyIndex::home(std::uint64_t key) const
 {
     // Fibonacci hashing: the top bits of the product spread keys that differ in any byte.
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
 }
 
-void UnitKeyIndex::resize(std::size_t size)
+void UnitKeyIndex::resize(const TzBXArray& entries, std::size_t size)
 {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(size, Slot{0, -1});
+    std::vector<std::int32_t> old = std::move(slots_);
+    slots_.assign(size, -1);
     shift_ = 64 - std::countr_zero(size);
-    for (const Slot& s : old) {
-        if (s.index < 0)
+    for (const std::int32_t index : old) {
+        if (index < 0)
             continue;
-        std::size_t i = home(s.key);
-        while (slots_[i].index >= 0)
+        std::size_t i = home(packedAt(entries, index));
+        while (slots_[i] >= 0)
             i = (i + 1) & (slots_.size() - 1);
-        slots_[i] = s;
+        slots_[i] = index;
     }
 }
 
-void UnitKeyIndex::addIfAbsent(const UnitKey& key, int index)
+void UnitKeyIndex::addIfAbsent(const TzBXArray& entries, int index)
 {
     // At most half full, so a probe always meets an empty slot soon.
     if ((used_ + 1) * 2 > slots_.size())
-        resize(std::max<std::size_t>(64, slots_.size() * 2));
-    const std::uint64_t k = packed(key);
+        resize(entries, std::max<std::size_t>(64, slots_.size() * 2));
+    const std::uint64_t k = packedAt(entries, index);
     std::size_t i = home(k);
-    while (slots_[i].index >= 0) {
-        if (slots_[i].key == k)
+    while (slots_[i] >= 0) {
+        if (packedAt(entries, slots_[i]) == k)
             return;
         i = (i + 1) & (slots_.size() - 1);
     }
-    slots_[i] = Slot{k, index};
+    slots_[i] = index;
     ++used_;
 }
 
-int UnitKeyIndex::find(const UnitKey& key) const
+int UnitKeyIndex::find(const TzBXArray& entries, const UnitKey& key) const
 {
     if (slots_.empty())
         return -1;
     const std::uint64_t k = packed(key);
-    for (std::size_t i = home(k); slots_[i].index >= 0; i = (i + 1) & (slots_.size() - 1))
-        if (slots_[i].key == k)
-            return slots_[i].index;
+    for (std::size_t i = home(k); slots_[i] >= 0; i = (i + 1) & (slots_.size() - 1))
+        if (packedAt(entries, slots_[i]) == k)
+            return slots_[i];
     return -1;
 }
 
@@ -220,7 +232,7 @@ bool DeviceListStore::LoadDeviceList()
 {
     file_.close();
     entries_.clear();
-    keyIndex_.reset(0);
+    dropKeyIndex();
     partialTail_ = 0;
     damageNote_.clear();
     lastError_.clear();
@@ -247,12 +259,19 @@ void DeviceListStore::ReloadDeviceList()
     partialTail_ = file_.partialTailBytes();
     damageNote_ = partialTail_ > 0 ? damagedListNote(path_, partialTail_, file_.freeTailCopyName()) : QString();
     entries_ = std::move(fresh);
-    rebuildKeyIndex();
+    dropKeyIndex();
 }
 
 int DeviceListStore::findByKey(const UnitKey& key) const
 {
-    return keyIndex_.find(key);
+    if (!keyIndexBuilt_) {
+        // In index order, so each key keeps the first (lowest) index it is seen at.
+        keyIndex_.reset(entries_.size());
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            keyIndex_.addIfAbsent(entries_, static_cast<int>(i));
+        keyIndexBuilt_ = true;
+    }
+    return keyIndex_.find(entries_, key);
 }
 
 TDeviceEntry DeviceListStore::readAt(int recordIndex)
@@ -265,7 +284,7 @@ TDeviceEntry DeviceListStore::readAt(int recordIndex)
     const bool keyChanged = unitKeyOf(entry) != unitKeyOf(entries_[static_cast<std::size_t>(recordIndex)]);
     entries_[static_cast<std::size_t>(recordIndex)] = entry;
     if (keyChanged)
-        rebuildKeyIndex();
+        dropKeyIndex();
     return entry;
 }
 
@@ -279,7 +298,7 @@ void DeviceListStore::writeAt(int recordIndex, const TDeviceEntry& entry)
     const bool keyChanged = unitKeyOf(stored) != unitKeyOf(entries_[static_cast<std::size_t>(recordIndex)]);
     entries_[static_cast<std::size_t>(recordIndex)] = stored;
     if (keyChanged)
-        rebuildKeyIndex();
+        dropKeyIndex();
 }
 
 int DeviceListStore::append(const TDeviceEntry& entry)
@@ -290,7 +309,8 @@ int DeviceListStore::append(const TDeviceEntry& entry)
     prepareWrite(&stored);
     file_.AppendRecord(entryBytes(stored));
     entries_.push_back(stored);
-    keyIndex_.addIfAbsent(unitKeyOf(stored), index);
+    if (keyIndexBuilt_)
+        keyIndex_.addIfAbsent(entries_, index);
     return index;
 }
 
@@ -360,12 +380,10 @@ void DeviceListStore::prepareWrite(const TDeviceEntry* entry)
     }
 }
 
-void DeviceListStore::rebuildKeyIndex()
+void DeviceListStore::dropKeyIndex()
 {
-    keyIndex_.reset(entries_.size());
-    // In index order, so each key keeps the first (lowest) index it is seen at.
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        keyIndex_.addIfAbsent(unitKeyOf(entries_[i]), static_cast<int>(i));
+    keyIndex_.clear();
+    keyIndexBuilt_ = false;
 }
 
 } // namespace relvo

@@ -69,27 +69,27 @@ bool holdsCredentials(const TDeviceEntry& entry);
 // Where the list lives unless the caller says otherwise: the application-data folder, file "zBXList.zbxData".
 QString defaultDeviceListPath();
 
-// Unit key -> the lowest entry index holding it. Open addressing in one flat table: building it for a large list
-// costs no allocation per entry.
+// Unit key -> the lowest entry index holding it, for the entries it is handed. Open addressing in one flat table
+// of entry indexes, the keys being read from the entries themselves: four bytes a slot, and building it for a large
+// list costs no allocation per entry. The owner builds it again whenever an entry's key or position changed.
 class UnitKeyIndex {
 public:
     // Empties the index and sizes it for entries keys, so building it never regrows.
     void reset(std::size_t entries);
-    // Records index for key unless the key is already recorded (entries are added in index order).
-    void addIfAbsent(const UnitKey& key, int index);
+    // Empties the index and gives its memory back.
+    void clear();
+    // Records entries[index]'s key for index unless the key is already recorded (entries are added in index order).
+    void addIfAbsent(const TzBXArray& entries, int index);
     // The recorded index, or -1.
-    int find(const UnitKey& key) const;
+    int find(const TzBXArray& entries, const UnitKey& key) const;
 
 private:
-    struct Slot {
-        std::uint64_t key;
-        std::int32_t index; // -1: empty
-    };
     static std::uint64_t packed(const UnitKey& key);
+    static std::uint64_t packedAt(const TzBXArray& entries, std::int32_t index);
     std::size_t home(std::uint64_t key) const;
-    void resize(std::size_t size);
+    void resize(const TzBXArray& entries, std::size_t size);
 
-    std::vector<Slot> slots_;
+    std::vector<std::int32_t> slots_; // entry indexes; -1: empty
     std::size_t used_ = 0;
     int shift_ = 64;
 };
@@ -138,7 +138,8 @@ public:
     int count() const { return static_cast<int>(entries_.size()); }
     const TDeviceEntry& at(int recordIndex) const;
 
-    // The lowest index whose unitKey is key, or -1 (the file's FindRecordByKey answer, from memory).
+    // The lowest index whose unitKey is key, or -1 (the file's FindRecordByKey answer, from memory). The first look-up
+    // after loading, or after a change of keys or positions, builds the key index.
     int findByKey(const UnitKey& key) const;
     // Reads entry recordIndex from the file again and returns it.
     TDeviceEntry readAt(int recordIndex);
@@ -157,7 +158,9 @@ public:
 
 private:
     void requireIndex(int recordIndex, const char* operation) const;
-    void rebuildKeyIndex();
+    // Forgets the key index after a change that moves entries or changes a key; findByKey builds it again when it is
+    // next asked (a start-up that never looks a key up never builds it).
+    void dropKeyIndex();
     // What comes before writing entry: an owner-only file when it holds credentials, a damaged tail set aside.
     void prepareWrite(const TDeviceEntry* entry);
 
@@ -167,7 +170,8 @@ private:
     std::int64_t partialTail_ = 0;
     QString damageNote_;
     TzBXArray entries_;
-    UnitKeyIndex keyIndex_;
+    mutable UnitKeyIndex keyIndex_;
+    mutable bool keyIndexBuilt_ = false;
 };
 
 } // namespace relvo

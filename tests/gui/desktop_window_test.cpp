@@ -298,6 +298,34 @@ TEST_F(DesktopWindowTest, AnEmptyListShowsHowToFillItUntilAUnitIsListed)
     EXPECT_EQ(list()->accessibleDescription(), words);
 }
 
+TEST_F(DesktopWindowTest, TheHintIsLaidOutAcrossTheListWhenItShows)
+{
+    // A character's width of margin on each side, the words wrapped to what is left, as high as they need.
+    const auto laidOut = [&] {
+        const int margin = list()->fontMetrics().averageCharWidth();
+        const QRect area = list()->viewport()->rect().adjusted(margin, margin, -margin, -margin);
+        EXPECT_EQ(hint()->geometry().topLeft(), area.topLeft());
+        EXPECT_EQ(hint()->width(), area.width());
+        EXPECT_EQ(hint()->height(), std::min(area.height(), hint()->heightForWidth(area.width())));
+    };
+    openWindow();
+    ASSERT_TRUE(hint()->isVisible());
+    laidOut();
+    // Taller: the words keep their place at the top.
+    window->resize(window->width(), window->height() + 200);
+    QCoreApplication::processEvents();
+    laidOut();
+    // Shown again after a unit was listed and the list cleared.
+    window.reset();
+    writeList({{QStringLiteral("Listed"), QStringLiteral("127.0.12.250"), 1}});
+    openWindow();
+    EXPECT_FALSE(hint()->isVisible());
+    prompts.answerNext(true);
+    button("Button7")->click();
+    ASSERT_TRUE(hint()->isVisible());
+    laidOut();
+}
+
 TEST_F(DesktopWindowTest, AFilledListShowsNoHint)
 {
     writeList({{QStringLiteral("Rack"), QStringLiteral("127.0.12.250"), 1}});

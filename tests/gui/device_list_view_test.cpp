@@ -4,6 +4,13 @@
 #include "gui/window_style.h"
 
 #include <QImage>
+#include <QSignalSpy>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <random>
+#include <string>
 
 namespace relvo::test {
 namespace {
@@ -71,6 +78,82 @@ TEST(DeviceListOrder, NamesAreSortedIgnoringCaseWithEqualNamesInFileOrder)
     EXPECT_EQ(addresses.mid(1, 3),
               (QStringList{QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.4"), QStringLiteral("10.0.0.7")}))
         << "equal names keep their file order";
+}
+
+TEST(DeviceListOrder, AnyNamesComeInTheOrderOfAStableSortByName)
+{
+    // Names as a list file may hold them: long common beginnings in either case, bytes below the space and beyond
+    // ASCII, the characters next to the letters, and what a longer name left after the terminating zero.
+    std::mt19937 random(20240613);
+    const std::string beginnings[] = {"", "Rack unit ", "RACK UNIT ", "rack-unit-", "Rack unit 1", "Z", "rack unit 10"};
+    const std::string letters = std::string("aAzZ@[`{ 1_\x01\x7f\xc3\x84\xff");
+    TzBXArray entries;
+    for (int i = 0; i < 3000; ++i) {
+        TDeviceEntry e = zeroEntry();
+        for (char& c : e.unitName)
+            c = static_cast<char>(1 + random() % 255);
+        std::string name = beginnings[random() % std::size(beginnings)];
+        for (std::size_t k = random() % 12; k > 0; --k)
+            name += letters[random() % letters.size()];
+        name.resize(std::min(name.size(), sizeof e.unitName - 1));
+        std::memcpy(e.unitName, name.c_str(), name.size() + 1);
+        setText(e.addressText, "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256));
+        entries.push_back(e);
+    }
+    std::vector<std::size_t> expected(entries.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+        return nameOrder(entries[a].unitName, entries[b].unitName) < 0;
+    });
+    DeviceListModel model;
+    model.setEntries(entries);
+    ASSERT_EQ(model.rowCount(), static_cast<int>(entries.size()));
+    for (int row = 0; row < model.rowCount(); ++row)
+        ASSERT_EQ(model.refAt(row).address, fieldText(entries[expected[static_cast<std::size_t>(row)]].addressText))
+            << "row " << row;
+}
+
+// The rows read the array they were handed; a temporary would be gone before the first row is drawn.
+template <class Model> constexpr bool takesTemporaryArrays = requires(Model& m)
+{
+    m.setEntries(TzBXArray{});
+};
+static_assert(!takesTemporaryArrays<DeviceListModel>);
+
+TEST(DeviceListModelRows, ReadTheEntriesWhereTheyLie)
+{
+    TzBXArray entries(3, zeroEntry());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        setText(entries[i].unitName, std::string(1, static_cast<char>('A' + i)));
+        setText(entries[i].addressText, "10.0.0." + std::to_string(i + 1));
+        entries[i].unitKey[5] = static_cast<std::uint8_t>(i + 1);
+    }
+    DeviceListModel model;
+    model.setEntries(entries);
+    ASSERT_EQ(model.rowCount(), 3);
+
+    // A change within an entry shows at once; updateEntry redraws the entry's row and no other.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    entries[1].newMark = 1;
+    setText(entries[1].addressText, "10.0.0.9");
+    EXPECT_TRUE(model.index(1).data(kNewMarkRole).toBool());
+    EXPECT_EQ(model.index(1).data(Qt::ToolTipRole).toString(), QStringLiteral("10.0.0.9"));
+    model.updateEntry(entries[1]);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(changed.at(0).at(1).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(model.rowOf(entryRefOf(entries[2])), 2);
+
+    // Until the rows are made again, a row whose entry the array no longer holds has nothing to show.
+    entries.pop_back();
+    EXPECT_FALSE(model.index(2).data(Qt::DisplayRole).isValid());
+    EXPECT_EQ(model.refAt(2), EntryRef{});
+    EXPECT_EQ(model.rowOf(entryRefOf(entries[0])), 0);
+    EXPECT_THROW(model.refAt(3), std::out_of_range);
+
+    model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.rowOf(entryRefOf(entries[0])), -1);
 }
 
 class RowDrawingTest : public WindowTest {

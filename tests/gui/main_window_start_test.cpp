@@ -1,5 +1,6 @@
 // The main window as it starts: the list file missing, unreadable, filled or damaged; the first layout, the three
 // modes and the toolbar; the menus, the two pop-up menus and the About box; labels and captions for screen readers.
+#include "gui/dialogs/lazy_dialog.h"
 #include "gui/support/window_fixture.h"
 #include "gui/widgets/edit_ip_addr.h"
 #include "gui/widgets/page_control.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -228,9 +230,38 @@ TEST_F(MainWindowStartTest, TheAboutBoxShowsWithoutWaitingAndOkClosesIt)
     EXPECT_FALSE(about->isVisible());
 }
 
+TEST_F(MainWindowStartTest, TheDialogsMakeTheirControlsWhenFirstShownOrAskedFor)
+{
+    openWindow();
+    const char* names[] = {"uploadDialog", "TdownloadDLG", "AboutBox", "EditDialog", "AddDialog", "TtheConvertForm"};
+    for (const char* name : names) {
+        auto* dialog = widget<LazyDialog>(name);
+        EXPECT_FALSE(dialog->controlsMade()) << name;
+        EXPECT_TRUE(dialog->findChildren<QWidget*>().isEmpty()) << name;
+    }
+    // The About box makes its controls as it first shows, and shows them; the others wait.
+    action("About1")->trigger();
+    EXPECT_TRUE(widget<LazyDialog>("AboutBox")->controlsMade());
+    EXPECT_TRUE(widget<QLabel>("Version")->isVisible());
+    EXPECT_FALSE(widget<LazyDialog>("AddDialog")->controlsMade());
+    // A control asked for is made with the others, once: what is typed into it stays.
+    addDialog()->userName()->setText(QStringLiteral("operator"));
+    EXPECT_TRUE(addDialog()->controlsMade());
+    EXPECT_EQ(addDialog()->findChildren<QLineEdit*>(QStringLiteral("userName")).size(), 1);
+    button("AddZBX")->click();
+    EXPECT_TRUE(addDialog()->isVisible());
+    EXPECT_EQ(addDialog()->userName()->text(), QStringLiteral("operator"));
+    EXPECT_EQ(addDialog()->findChildren<QLineEdit*>(QStringLiteral("userName")).size(), 1);
+}
+
 TEST_F(MainWindowStartTest, EveryFieldHasItsLabelAndEveryButtonItsCaption)
 {
     openWindow();
+    // The dialogs make their controls when first shown: each is shown once, so its fields are looked at too.
+    for (QDialog* dialog : window->findChildren<QDialog*>()) {
+        dialog->show();
+        dialog->hide();
+    }
     // As a screen reader gets it: a label that names the field (a buddy beside it, or a box's title), or a name.
     const auto labelled = [](QWidget* field) {
         QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(field);

@@ -194,6 +194,40 @@ TEST_F(SetupUploadTest, TheQuestionListsAFewValuesAndSaysHowManyMore)
     EXPECT_TRUE(texts[0].contains(QStringLiteral("\n... and 4 more\n"))) << texts[0].toStdString();
 }
 
+TEST_F(SetupUploadTest, ResultsShownNeverWidenTheDialog)
+{
+    listedUnit();
+    button("uploadBtn")->click();
+    UploadDialog* dialog = uploadDialog();
+    ASSERT_TRUE(dialog->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The result column has room for the longer result in bold before any result is shown, in the dialog's font of
+    // the moment.
+    const auto boldFailedWidth = [&] {
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        return QFontMetrics(bold).horizontalAdvance(QStringLiteral("Failed"));
+    };
+    for (int n = 1; n <= UploadDialog::kSectionBoxes; ++n)
+        EXPECT_GE(dialog->resultLabel(n)->minimumWidth(), boldFailedWidth()) << n;
+    const QFont font = dialog->font();
+    QFont larger = font;
+    larger.setPointSizeF(font.pointSizeF() * 2);
+    dialog->setFont(larger);
+    EXPECT_GE(dialog->resultLabel(13)->minimumWidth(), boldFailedWidth());
+    dialog->setFont(font);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QSize before = dialog->size();
+    // Every result at once, the longer one ("Failed") in every other row, bold as results are.
+    for (int n = 1; n <= UploadDialog::kSectionBoxes; ++n)
+        dialog->ShowSectionResult(n, n % 2 == 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(dialog->size(), before);
+    QLabel* failed = dialog->resultLabel(1);
+    ASSERT_TRUE(failed->font().bold());
+    EXPECT_GE(failed->width(), failed->fontMetrics().horizontalAdvance(failed->text()));
+}
+
 TEST_F(SetupUploadTest, ASilentSectionFailsAloneAndTheLaterSectionsAreStillSent)
 {
     SimulatedUnit& unit = listedUnit();

@@ -6,10 +6,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <numeric>
 #include <vector>
+
+#include <unistd.h>
 
 namespace relvo {
 namespace {
@@ -172,6 +177,32 @@ TEST(BlockCipher, BlockCodingRefusesTooShortBuffers)
     std::vector<std::uint8_t> tooLong(32);
     EXPECT_THROW(decipherBlockInto(stored, tooLong), CipherError);
     EXPECT_EQ(encipherBlock({}), QByteArray());
+}
+
+TEST(BlockCipherDeathTest, AnUnusableOpenSslConfigurationDoesNotStopTheCodec)
+{
+    // The library reads its configuration once per process, so the codec is tried in a fresh run of this program
+    // (the death test's own process), with a configuration whose provider section names a provider that does not
+    // exist and asks for its errors to count. The device list and configuration files must open all the same.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string conf = testing::TempDir() + "relvo-broken-openssl-" + std::to_string(::getpid()) + ".cnf";
+            std::ofstream(conf) << "openssl_conf = init\nconfig_diagnostics = 1\n[init]\nproviders = prov\n"
+                                   "[prov]\nnosuch = nosuch_sect\n[nosuch_sect]\nactivate = 1\n";
+            ::setenv("OPENSSL_CONF", conf.c_str(), 1);
+            std::vector<std::uint8_t> block(16, 0);
+            bool right = false;
+            try {
+                EncryptBuffer(block, 16);
+                // AES-128 of a zero block under the built-in key (its 12 characters and four zero bytes).
+                right = block == hex("305693bf5fd13618a4c9b5829febde56");
+            } catch (const std::exception&) {
+            }
+            std::remove(conf.c_str());
+            std::exit(right ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

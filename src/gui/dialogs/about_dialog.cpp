@@ -24,11 +24,14 @@ QLabel* text(const char* name, const char* content, QWidget* parent)
 
 } // namespace
 
-AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
+AboutDialog::AboutDialog(QWidget* parent) : LazyDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QString::fromLatin1(ui::kAboutTitle));
+}
 
+void AboutDialog::buildControls()
+{
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("ProgramIcon"));
     icon->setPixmap(programIcon().pixmap(kIconSize, kIconSize));

@@ -15,14 +15,17 @@
 
 namespace relvo {
 
-AddDialog::AddDialog(Prompts& prompts, QWidget* parent) : QDialog(parent)
+AddDialog::AddDialog(Prompts& prompts, QWidget* parent) : LazyDialog(parent), prompts_(prompts)
 {
     setObjectName(QStringLiteral("AddDialog"));
     setWindowTitle(QString::fromLatin1(ui::kAddDialogTitle));
+}
 
+void AddDialog::buildControls()
+{
     IPAddress_ = new CEditIPAddr(this);
     IPAddress_->setObjectName(QStringLiteral("IPAddress"));
-    IPAddress_->setPrompts(&prompts);
+    IPAddress_->setPrompts(&prompts_);
     userName_ = makeCredentialField("userName", Echo::Plain, this);
     userName_->setText(QString::fromLatin1(ui::kAddUserNameStart));
     password_ = makeCredentialField("password", Echo::Masked, this);
@@ -52,9 +55,45 @@ AddDialog::AddDialog(Prompts& prompts, QWidget* parent) : QDialog(parent)
     column->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+CEditIPAddr* AddDialog::IPAddress() const
+{
+    makeControls();
+    return IPAddress_;
+}
+
+QLineEdit* AddDialog::userName() const
+{
+    makeControls();
+    return userName_;
+}
+
+QLineEdit* AddDialog::password() const
+{
+    makeControls();
+    return password_;
+}
+
+QCheckBox* AddDialog::CheckBox1() const
+{
+    makeControls();
+    return CheckBox1_;
+}
+
+QPushButton* AddDialog::okBTN() const
+{
+    makeControls();
+    return okBTN_;
+}
+
+QPushButton* AddDialog::cancelBTN() const
+{
+    makeControls();
+    return cancelBTN_;
+}
+
 void AddDialog::setQueryRunning(bool running)
 {
-    okBTN_->setEnabled(!running);
+    okBTN()->setEnabled(!running);
 }
 
 int AddDialog::runModally(Prompts& prompts)

@@ -5,7 +5,7 @@
 // give up a query under way (cancelRequested). Shown without waiting (the Add Relvo button) or modally (the list's
 // pop-up, runModally). Created once; the fields keep their contents between showings.
 
-#include <QDialog>
+#include "gui/dialogs/lazy_dialog.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -16,17 +16,17 @@ namespace relvo {
 class CEditIPAddr;
 class Prompts;
 
-class AddDialog : public QDialog {
+class AddDialog : public LazyDialog {
     Q_OBJECT
 public:
     explicit AddDialog(Prompts& prompts, QWidget* parent = nullptr);
 
-    CEditIPAddr* IPAddress() const { return IPAddress_; }
-    QLineEdit* userName() const { return userName_; }
-    QLineEdit* password() const { return password_; }
-    QCheckBox* CheckBox1() const { return CheckBox1_; }
-    QPushButton* okBTN() const { return okBTN_; }
-    QPushButton* cancelBTN() const { return cancelBTN_; }
+    CEditIPAddr* IPAddress() const;
+    QLineEdit* userName() const;
+    QLineEdit* password() const;
+    QCheckBox* CheckBox1() const;
+    QPushButton* okBTN() const;
+    QPushButton* cancelBTN() const;
 
     // While the status query runs, Ok waits for it to end.
     void setQueryRunning(bool running);
@@ -46,13 +46,17 @@ signals:
     void okClicked();
     void cancelRequested();
 
+protected:
+    void buildControls() override;
+
 private:
-    CEditIPAddr* IPAddress_;
-    QLineEdit* userName_;
-    QLineEdit* password_;
-    QCheckBox* CheckBox1_;
-    QPushButton* okBTN_;
-    QPushButton* cancelBTN_;
+    Prompts& prompts_;
+    CEditIPAddr* IPAddress_ = nullptr;
+    QLineEdit* userName_ = nullptr;
+    QLineEdit* password_ = nullptr;
+    QCheckBox* CheckBox1_ = nullptr;
+    QPushButton* okBTN_ = nullptr;
+    QPushButton* cancelBTN_ = nullptr;
     bool unitFound_ = false;
     bool runModally_ = false;
 };

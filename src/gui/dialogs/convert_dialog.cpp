@@ -16,11 +16,14 @@ constexpr int kPictureSize = 64;
 
 } // namespace
 
-ConvertDialog::ConvertDialog(QWidget* parent) : QDialog(parent)
+ConvertDialog::ConvertDialog(QWidget* parent) : LazyDialog(parent)
 {
     setObjectName(QStringLiteral("TtheConvertForm"));
     setWindowTitle(QString::fromLatin1(ui::kConvertTitle));
+}
 
+void ConvertDialog::buildControls()
+{
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(kPictureSize, kPictureSize));
@@ -50,7 +53,20 @@ ConvertDialog::ConvertDialog(QWidget* parent) : QDialog(parent)
 
 void ConvertDialog::setFile(const QString& fileName, const QString& version)
 {
+    makeControls();
     detail_->setText(QString::fromLatin1(ui::kConvertDetail).arg(fileName, version));
+}
+
+QPushButton* ConvertDialog::convertButton() const
+{
+    makeControls();
+    return convert_;
+}
+
+QPushButton* ConvertDialog::cancelButton() const
+{
+    makeControls();
+    return cancel_;
 }
 
 } // namespace relvo

@@ -21,14 +21,26 @@ namespace relvo {
 
 DownloadDialog::DownloadDialog(Prompts& prompts, UnitGate& gate, const ConfigDocument& document,
                                const LinkTimings& timings, std::uint16_t port, QWidget* parent)
-    : QDialog(parent), prompts_(prompts), gate_(gate), document_(document), port_(port), engine_(timings)
+    : LazyDialog(parent), prompts_(prompts), gate_(gate), document_(document), port_(port), engine_(timings)
 {
     setObjectName(QStringLiteral("TdownloadDLG"));
     setWindowTitle(QString::fromLatin1(ui::kDownloadTitle));
 
+    connect(&engine_, &DownloadEngine::connectionChanged, this, [this](bool connected) {
+        setWindowTitle(QString::fromLatin1(connected ? ui::kConnectedCaption : ui::kDisconnectedCaption));
+    });
+    connect(&engine_, &DownloadEngine::progress, this, [this](int value, int maximum) {
+        theGauge()->setMaximum(maximum);
+        theGauge()->setValue(value);
+    });
+    connect(&engine_, &DownloadEngine::finished, this, guarded(prompts_, this, &DownloadDialog::onFinished));
+}
+
+void DownloadDialog::buildControls()
+{
     ipAddress_ = new CEditIPAddr(this);
     ipAddress_->setObjectName(QStringLiteral("ipAddress"));
-    ipAddress_->setPrompts(&prompts);
+    ipAddress_->setPrompts(&prompts_);
     userName_ = makeCredentialField("userName", Echo::Plain, this);
     userPassword_ = makeCredentialField("userPassword", Echo::Masked, this);
     theGauge_ = new QProgressBar(this);
@@ -56,34 +68,61 @@ DownloadDialog::DownloadDialog(Prompts& prompts, UnitGate& gate, const ConfigDoc
     column->addWidget(theGauge_);
     column->addWidget(buttons);
     column->setSizeConstraint(QLayout::SetFixedSize);
+}
 
-    connect(&engine_, &DownloadEngine::connectionChanged, this, [this](bool connected) {
-        setWindowTitle(QString::fromLatin1(connected ? ui::kConnectedCaption : ui::kDisconnectedCaption));
-    });
-    connect(&engine_, &DownloadEngine::progress, this, [this](int value, int maximum) {
-        theGauge_->setMaximum(maximum);
-        theGauge_->setValue(value);
-    });
-    connect(&engine_, &DownloadEngine::finished, this, guarded(prompts_, this, &DownloadDialog::onFinished));
+CEditIPAddr* DownloadDialog::ipAddress() const
+{
+    makeControls();
+    return ipAddress_;
+}
+
+QLineEdit* DownloadDialog::userName() const
+{
+    makeControls();
+    return userName_;
+}
+
+QLineEdit* DownloadDialog::userPassword() const
+{
+    makeControls();
+    return userPassword_;
+}
+
+QProgressBar* DownloadDialog::theGauge() const
+{
+    makeControls();
+    return theGauge_;
+}
+
+QPushButton* DownloadDialog::Button1() const
+{
+    makeControls();
+    return Button1_;
+}
+
+QPushButton* DownloadDialog::Button2() const
+{
+    makeControls();
+    return Button2_;
 }
 
 void DownloadDialog::setTarget(const QString& address, const QString& user, const QString& password)
 {
     setAddress(address);
-    userName_->setText(user);
-    userPassword_->setText(password);
+    userName()->setText(user);
+    userPassword()->setText(password);
 }
 
 void DownloadDialog::setAddress(const QString& address)
 {
-    showAddress(*ipAddress_, address);
+    showAddress(*ipAddress(), address);
 }
 
 void DownloadDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    theGauge_->setValue(0);
-    ipAddress_->setFocus(Qt::OtherFocusReason);
+    theGauge()->setValue(0);
+    ipAddress()->setFocus(Qt::OtherFocusReason);
 }
 
 void DownloadDialog::Button1Click()
@@ -94,8 +133,8 @@ void DownloadDialog::Button1Click()
         return;
     run_ = std::move(ticket);
     warning_.clear();
-    theGauge_->setValue(0);
-    engine_.start({ipAddress_->address(), userName_->text(), userPassword_->text(), port_}, document_.working());
+    theGauge()->setValue(0);
+    engine_.start({ipAddress()->address(), userName()->text(), userPassword()->text(), port_}, document_.working());
 }
 
 void DownloadDialog::onFinished(const DownloadResult& result)
@@ -107,7 +146,7 @@ void DownloadDialog::onFinished(const DownloadResult& result)
     case DownloadOutcome::Completed:
         // Elements that did not arrive kept their old bytes: the window says which, once it shows the pages.
         if (!result.missing.empty())
-            warning_ = incompleteDownloadText(ipAddress_->address(), result.missing);
+            warning_ = incompleteDownloadText(ipAddress()->address(), result.missing);
         done(QDialog::Accepted);
         return;
     case DownloadOutcome::BadFirmware:

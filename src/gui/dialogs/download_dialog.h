@@ -9,7 +9,8 @@
 #include "protocol/download_engine.h"
 #include "workflow/unit_gate.h"
 
-#include <QDialog>
+#include "gui/dialogs/lazy_dialog.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -24,18 +25,18 @@ class CEditIPAddr;
 class ConfigDocument;
 class Prompts;
 
-class DownloadDialog : public QDialog {
+class DownloadDialog : public LazyDialog {
     Q_OBJECT
 public:
     DownloadDialog(Prompts& prompts, UnitGate& gate, const ConfigDocument& document, const LinkTimings& timings,
                    std::uint16_t port, QWidget* parent = nullptr);
 
-    CEditIPAddr* ipAddress() const { return ipAddress_; }
-    QLineEdit* userName() const { return userName_; }
-    QLineEdit* userPassword() const { return userPassword_; }
-    QProgressBar* theGauge() const { return theGauge_; }
-    QPushButton* Button1() const { return Button1_; }
-    QPushButton* Button2() const { return Button2_; }
+    CEditIPAddr* ipAddress() const;
+    QLineEdit* userName() const;
+    QLineEdit* userPassword() const;
+    QProgressBar* theGauge() const;
+    QPushButton* Button1() const;
+    QPushButton* Button2() const;
 
     // The address and credentials the window hands in (an address it cannot show leaves the field empty).
     void setTarget(const QString& address, const QString& user, const QString& password);
@@ -53,6 +54,7 @@ public:
     void reject() override;
 
 protected:
+    void buildControls() override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -66,12 +68,12 @@ private:
     DownloadEngine engine_;
     GateTicket run_; // the gate, held by the download under way
     QString warning_;
-    CEditIPAddr* ipAddress_;
-    QLineEdit* userName_;
-    QLineEdit* userPassword_;
-    QProgressBar* theGauge_;
-    QPushButton* Button1_;
-    QPushButton* Button2_;
+    CEditIPAddr* ipAddress_ = nullptr;
+    QLineEdit* userName_ = nullptr;
+    QLineEdit* userPassword_ = nullptr;
+    QProgressBar* theGauge_ = nullptr;
+    QPushButton* Button1_ = nullptr;
+    QPushButton* Button2_ = nullptr;
 };
 
 } // namespace relvo

@@ -12,14 +12,17 @@
 
 namespace relvo {
 
-EditDialog::EditDialog(Prompts& prompts, QWidget* parent) : QDialog(parent)
+EditDialog::EditDialog(Prompts& prompts, QWidget* parent) : LazyDialog(parent), prompts_(prompts)
 {
     setObjectName(QStringLiteral("EditDialog"));
     setWindowTitle(QString::fromLatin1(ui::kEditDialogTitle));
+}
 
+void EditDialog::buildControls()
+{
     IPAddress_ = new CEditIPAddr(this);
     IPAddress_->setObjectName(QStringLiteral("IPAddress"));
-    IPAddress_->setPrompts(&prompts);
+    IPAddress_->setPrompts(&prompts_);
     // The entry holds 20 characters of each: longer text is refused as it is typed, not cut when saved.
     uName_ = makeCredentialField("uName", Echo::Plain, this);
     Password_ = makeCredentialField("Password", Echo::Masked, this);
@@ -42,6 +45,36 @@ EditDialog::EditDialog(Prompts& prompts, QWidget* parent) : QDialog(parent)
     column->addLayout(form);
     column->addWidget(buttons);
     column->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+CEditIPAddr* EditDialog::IPAddress() const
+{
+    makeControls();
+    return IPAddress_;
+}
+
+QLineEdit* EditDialog::uName() const
+{
+    makeControls();
+    return uName_;
+}
+
+QLineEdit* EditDialog::Password() const
+{
+    makeControls();
+    return Password_;
+}
+
+QPushButton* EditDialog::SaveBTN() const
+{
+    makeControls();
+    return SaveBTN_;
+}
+
+QPushButton* EditDialog::CancelBTH() const
+{
+    makeControls();
+    return CancelBTH_;
 }
 
 } // namespace relvo

@@ -2,7 +2,7 @@
 // The Edit dialog ("Edit"): the address, user name and password of one device-list entry. Save closes it with
 // Accepted, Cancel with Rejected; the window writes the entry. Created once; the fields keep their contents.
 
-#include <QDialog>
+#include "gui/dialogs/lazy_dialog.h"
 
 class QLineEdit;
 class QPushButton;
@@ -12,23 +12,27 @@ namespace relvo {
 class CEditIPAddr;
 class Prompts;
 
-class EditDialog : public QDialog {
+class EditDialog : public LazyDialog {
     Q_OBJECT
 public:
     explicit EditDialog(Prompts& prompts, QWidget* parent = nullptr);
 
-    CEditIPAddr* IPAddress() const { return IPAddress_; }
-    QLineEdit* uName() const { return uName_; }
-    QLineEdit* Password() const { return Password_; }
-    QPushButton* SaveBTN() const { return SaveBTN_; }
-    QPushButton* CancelBTH() const { return CancelBTH_; }
+    CEditIPAddr* IPAddress() const;
+    QLineEdit* uName() const;
+    QLineEdit* Password() const;
+    QPushButton* SaveBTN() const;
+    QPushButton* CancelBTH() const;
+
+protected:
+    void buildControls() override;
 
 private:
-    CEditIPAddr* IPAddress_;
-    QLineEdit* uName_;
-    QLineEdit* Password_;
-    QPushButton* SaveBTN_;
-    QPushButton* CancelBTH_;
+    Prompts& prompts_;
+    CEditIPAddr* IPAddress_ = nullptr;
+    QLineEdit* uName_ = nullptr;
+    QLineEdit* Password_ = nullptr;
+    QPushButton* SaveBTN_ = nullptr;
+    QPushButton* CancelBTH_ = nullptr;
 };
 
 } // namespace relvo

@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -49,16 +50,26 @@ QString boxTitle(int box)
 
 UploadDialog::UploadDialog(Prompts& prompts, UnitGate& gate, ConfigDocument& document, const LinkTimings& timings,
                            std::uint16_t port, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), prompts_(prompts), gate_(gate),
+    : LazyDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), prompts_(prompts), gate_(gate),
       document_(document), port_(port), engine_(timings), versionReader_(timings)
 {
     setObjectName(QStringLiteral("uploadDialog"));
     setWindowTitle(QString::fromLatin1(ui::kUploadTitle));
     setModal(false);
 
+    connect(&engine_, &UploadEngine::sectionFinished, this,
+            [this](int section, bool ok) { ShowSectionResult(uploadBoxOfSection(section), ok); });
+    connect(&engine_, &UploadEngine::timedOut, this, [this](const QString& caption) { setWindowTitle(caption); });
+    connect(&engine_, &UploadEngine::finished, this, guarded(prompts_, this, &UploadDialog::onFinished));
+    connect(&engine_, &UploadEngine::rebootFinished, this, guarded(prompts_, this, &UploadDialog::onRebootFinished));
+    connect(&versionReader_, &DownloadEngine::finished, this, guarded(prompts_, this, &UploadDialog::onVersionRead));
+}
+
+void UploadDialog::buildControls()
+{
     ipAddress_ = new CEditIPAddr(this);
     ipAddress_->setObjectName(QStringLiteral("ipAddress"));
-    ipAddress_->setPrompts(&prompts);
+    ipAddress_->setPrompts(&prompts_);
     // Not a tab stop: the address comes from the window.
     for (int n = 1; n <= CEditIPAddr::kOctets; ++n)
         ipAddress_->octet(n)->setFocusPolicy(Qt::ClickFocus);
@@ -75,9 +86,6 @@ UploadDialog::UploadDialog(Prompts& prompts, UnitGate& gate, ConfigDocument& doc
     auto* GroupBox1 = new QGroupBox(QString::fromLatin1(ui::kUploadGroup), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto* grid = new QGridLayout(GroupBox1);
-    QFont bold = font();
-    bold.setBold(true);
-    const int resultWidth = QFontMetrics(bold).horizontalAdvance(QString::fromLatin1(msg::kSectionFailed)) + 4;
     for (int i = 0; i < kSectionBoxes; ++i) {
         const int n = i + 1;
         auto* box = new QCheckBox(boxTitle(n), GroupBox1);
@@ -85,7 +93,6 @@ UploadDialog::UploadDialog(Prompts& prompts, UnitGate& gate, ConfigDocument& doc
         auto* result = new QLabel(GroupBox1);
         result->setObjectName(QString::fromLatin1(kResultLabelNames[i]));
         result->setTextFormat(Qt::PlainText);
-        result->setMinimumWidth(resultWidth);
         result->setAccessibleName(QString::fromLatin1(ui::kSectionResultName).arg(boxTitle(n), QString()));
         const int row = i % kBoxesPerColumn;
         const int column = (i / kBoxesPerColumn) * 2;
@@ -111,22 +118,48 @@ UploadDialog::UploadDialog(Prompts& prompts, UnitGate& gate, ConfigDocument& doc
     column->addWidget(GroupBox1);
     column->addWidget(buttons);
     column->setSizeConstraint(QLayout::SetFixedSize);
+    fitResultColumn();
+}
 
-    connect(&engine_, &UploadEngine::sectionFinished, this,
-            [this](int section, bool ok) { ShowSectionResult(uploadBoxOfSection(section), ok); });
-    connect(&engine_, &UploadEngine::timedOut, this, [this](const QString& caption) { setWindowTitle(caption); });
-    connect(&engine_, &UploadEngine::finished, this, guarded(prompts_, this, &UploadDialog::onFinished));
-    connect(&engine_, &UploadEngine::rebootFinished, this, guarded(prompts_, this, &UploadDialog::onRebootFinished));
-    connect(&versionReader_, &DownloadEngine::finished, this, guarded(prompts_, this, &UploadDialog::onVersionRead));
+CEditIPAddr* UploadDialog::ipAddress() const
+{
+    makeControls();
+    return ipAddress_;
+}
+
+QLineEdit* UploadDialog::uName() const
+{
+    makeControls();
+    return uName_;
+}
+
+QLineEdit* UploadDialog::uPass() const
+{
+    makeControls();
+    return uPass_;
+}
+
+QPushButton* UploadDialog::OkBTN() const
+{
+    makeControls();
+    return OkBTN_;
+}
+
+QPushButton* UploadDialog::Button2() const
+{
+    makeControls();
+    return Button2_;
 }
 
 QCheckBox* UploadDialog::sectionBox(int n) const
 {
+    makeControls();
     return n >= 1 && n <= kSectionBoxes ? boxes_[static_cast<std::size_t>(n - 1)] : nullptr;
 }
 
 QLabel* UploadDialog::resultLabel(int n) const
 {
+    makeControls();
     return n >= 1 && n <= kSectionBoxes ? results_[static_cast<std::size_t>(n - 1)] : nullptr;
 }
 
@@ -139,8 +172,8 @@ void UploadDialog::FormShow(const std::optional<ConnectFields>& selected)
     }
     if (selected) {
         setAddress(selected->address);
-        uName_->setText(selected->user);
-        uPass_->setText(selected->password);
+        uName()->setText(selected->user);
+        uPass()->setText(selected->password);
     } else {
         ClearTarget();
     }
@@ -149,6 +182,7 @@ void UploadDialog::FormShow(const std::optional<ConnectFields>& selected)
 void UploadDialog::UncheckSection(int n)
 {
     if (n == kAllSections) {
+        makeControls();
         for (QCheckBox* box : boxes_)
             box->setChecked(false);
     } else if (QCheckBox* box = sectionBox(n)) {
@@ -164,14 +198,31 @@ void UploadDialog::setSectionChecked(int n, bool checked)
 
 void UploadDialog::ClearTarget()
 {
-    ipAddress_->setText(QString());
-    uName_->clear();
-    uPass_->clear();
+    ipAddress()->setText(QString());
+    uName()->clear();
+    uPass()->clear();
 }
 
 void UploadDialog::setAddress(const QString& address)
 {
-    showAddress(*ipAddress_, address);
+    showAddress(*ipAddress(), address);
+}
+
+void UploadDialog::changeEvent(QEvent* event)
+{
+    // Before the controls are made (the window hands its font on at start) they take the font as they are made.
+    if (event->type() == QEvent::FontChange && controlsMade())
+        fitResultColumn();
+    QDialog::changeEvent(event);
+}
+
+void UploadDialog::fitResultColumn()
+{
+    QFont bold = font();
+    bold.setBold(true);
+    const int width = QFontMetrics(bold).horizontalAdvance(QString::fromLatin1(msg::kSectionFailed)) + 4;
+    for (QLabel* result : results_)
+        result->setMinimumWidth(width);
 }
 
 void UploadDialog::ShowSectionResult(int n, bool ok)
@@ -212,10 +263,10 @@ void UploadDialog::OkBTNClick()
     if (!ticket)
         return;
     run_ = std::move(ticket);
-    Button2_->setEnabled(false);
+    Button2()->setEnabled(false);
     options.baudRateChanged = document_.baudRateChanged();
     emit uploadStarted();
-    engine_.start({ipAddress_->address(), uName_->text(), uPass_->text(), port_}, document_.working(), options);
+    engine_.start({ipAddress()->address(), uName()->text(), uPass()->text(), port_}, document_.working(), options);
 }
 
 void UploadDialog::onFinished(const UploadResult& result)
@@ -223,11 +274,11 @@ void UploadDialog::onFinished(const UploadResult& result)
     if (result.outcome == UploadOutcome::Busy)
         return;
     run_.reset(); // the gate is free before anything is shown
-    Button2_->setEnabled(true);
+    Button2()->setEnabled(true);
     // The unit takes the new password even when the run was given up after it: the next run logs in with it.
     if (const auto& change = result.loginPasswordChange) {
-        if (ipAddress_->address() == change->host && uName_->text() == change->userName)
-            uPass_->setText(change->newPassword);
+        if (ipAddress()->address() == change->host && uName()->text() == change->userName)
+            uPass()->setText(change->newPassword);
         emit loginPasswordChanged(*change);
     }
     if (result.outcome == UploadOutcome::Cancelled)

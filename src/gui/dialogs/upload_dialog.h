@@ -12,7 +12,8 @@
 #include "protocol/upload_engine.h"
 #include "workflow/unit_gate.h"
 
-#include <QDialog>
+#include "gui/dialogs/lazy_dialog.h"
+
 #include <QString>
 
 #include <array>
@@ -37,7 +38,7 @@ struct ConnectFields {
     QString password;
 };
 
-class UploadDialog : public QDialog {
+class UploadDialog : public LazyDialog {
     Q_OBJECT
 public:
     static constexpr int kSectionBoxes = kUploadBoxes;
@@ -47,16 +48,16 @@ public:
     UploadDialog(Prompts& prompts, UnitGate& gate, ConfigDocument& document, const LinkTimings& timings,
                  std::uint16_t port, QWidget* parent = nullptr);
 
-    CEditIPAddr* ipAddress() const { return ipAddress_; }
-    QLineEdit* uName() const { return uName_; }
-    QLineEdit* uPass() const { return uPass_; }
+    CEditIPAddr* ipAddress() const;
+    QLineEdit* uName() const;
+    QLineEdit* uPass() const;
     // Box n (1..13) and its result label; nullptr outside.
     QCheckBox* sectionBox(int n) const;
     QLabel* resultLabel(int n) const;
     // Shows "Ok" (green) or "Failed" (red) beside box n, in a shade that reads on the dialog's ground.
     void ShowSectionResult(int n, bool ok);
-    QPushButton* OkBTN() const { return OkBTN_; }
-    QPushButton* Button2() const { return Button2_; }
+    QPushButton* OkBTN() const;
+    QPushButton* Button2() const;
 
     // Run by the window each time it shows the dialog: the result labels emptied, and the address and credentials
     // taken from the window's connect fields when its list has a selected entry, else emptied. The boxes stay.
@@ -80,6 +81,10 @@ public:
     // Cancel and Escape close the dialog, but not while an upload runs.
     void reject() override;
 
+protected:
+    void buildControls() override;
+    void changeEvent(QEvent* event) override;
+
 signals:
     void uploadStarted();
     // A run ended (not cancelled); its messages follow.
@@ -89,6 +94,9 @@ signals:
     void rebootFinished(const relvo::RebootResult& result);
 
 private:
+    // Gives the result column the width of its widest result in bold, so that showing one never widens the dialog
+    // (with the controls, and again when the font changes).
+    void fitResultColumn();
     void OkBTNClick();
     void onFinished(const UploadResult& result);
     void onRebootFinished(const RebootResult& result);
@@ -104,13 +112,13 @@ private:
     // The gate, held by the upload or reboot request under way (a reboot's version read included).
     GateTicket run_;
     UnitTarget rebootTarget_;
-    CEditIPAddr* ipAddress_;
-    QLineEdit* uName_;
-    QLineEdit* uPass_;
+    CEditIPAddr* ipAddress_ = nullptr;
+    QLineEdit* uName_ = nullptr;
+    QLineEdit* uPass_ = nullptr;
     std::array<QCheckBox*, kSectionBoxes> boxes_{};
     std::array<QLabel*, kSectionBoxes> results_{};
-    QPushButton* OkBTN_;
-    QPushButton* Button2_;
+    QPushButton* OkBTN_ = nullptr;
+    QPushButton* Button2_ = nullptr;
 };
 
 } // namespace relvo
