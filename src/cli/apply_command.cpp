@@ -144,23 +144,16 @@ int cmdApply(const QStringList& arguments, CliIo& io)
                                 .arg(QLatin1String(kCommand))
                                 .arg(problems.size()));
         }
-        std::unique_ptr<DeviceListStore> list;
-        if (all) {
-            list = openFleetList(options->listFile, io, kCommand);
-            if (!list)
-                return kExitFailed;
-        } else if (!openListIfPresent(options->listFile, list, io, kCommand)) {
+        ChosenUnits chosen;
+        switch (chooseFleetUnits(hosts, all, *options, io, kCommand, chosen)) {
+        case UnitChoice::ListFailed:
             return kExitFailed;
+        case UnitChoice::HostRefused:
+            return kExitUsage;
+        case UnitChoice::Chosen:
+            break;
         }
-        std::vector<FleetUnit> units;
-        if (all) {
-            units = fleetUnits(*list, options->login);
-        } else {
-            auto named = namedFleetUnits(hosts, list.get(), options->login, io, kCommand);
-            if (!named)
-                return kExitUsage;
-            units = std::move(*named);
-        }
+        auto& [list, units] = chosen;
         std::vector<UnitEnd> ends;
         std::vector<QString> messages;
         std::vector<AppliedUnit> applied(units.size());

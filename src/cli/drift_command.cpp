@@ -87,23 +87,16 @@ int cmdDrift(const QStringList& arguments, CliIo& io)
     return runGuarded(
         io, kCommand,
         [&] {
-            std::unique_ptr<DeviceListStore> list;
-            if (all) {
-                list = openFleetList(options->listFile, io, kCommand);
-                if (!list)
-                    return kExitNotCompared;
-            } else if (!openListIfPresent(options->listFile, list, io, kCommand)) {
+            ChosenUnits chosen;
+            switch (chooseFleetUnits(hosts, all, *options, io, kCommand, chosen)) {
+            case UnitChoice::ListFailed:
                 return kExitNotCompared;
+            case UnitChoice::HostRefused:
+                return kExitUsage;
+            case UnitChoice::Chosen:
+                break;
             }
-            std::vector<FleetUnit> units;
-            if (all) {
-                units = fleetUnits(*list, options->login);
-            } else {
-                auto named = namedFleetUnits(hosts, list.get(), options->login, io, kCommand);
-                if (!named)
-                    return kExitUsage;
-                units = std::move(*named);
-            }
+            auto& [list, units] = chosen;
             std::vector<UnitEnd> ends;
             std::vector<QString> messages;
             std::vector<DriftUnit> drift(units.size());

@@ -107,6 +107,25 @@ std::optional<std::vector<FleetUnit>> namedFleetUnits(const QStringList& hosts, 
     return units;
 }
 
+UnitChoice chooseFleetUnits(const QStringList& hosts, bool all, const FleetOptions& options, CliIo& io,
+                            const char* command, ChosenUnits& chosen)
+{
+    if (all) {
+        chosen.list = openFleetList(options.listFile, io, command);
+        if (!chosen.list)
+            return UnitChoice::ListFailed;
+        chosen.units = fleetUnits(*chosen.list, options.login);
+        return UnitChoice::Chosen;
+    }
+    if (!openListIfPresent(options.listFile, chosen.list, io, command))
+        return UnitChoice::ListFailed;
+    auto named = namedFleetUnits(hosts, chosen.list.get(), options.login, io, command);
+    if (!named)
+        return UnitChoice::HostRefused;
+    chosen.units = std::move(*named);
+    return UnitChoice::Chosen;
+}
+
 bool runFleet(int count, int limit, const FleetJob& start, const FleetCancel& cancel)
 {
     if (count <= 0)

@@ -64,6 +64,19 @@ std::vector<FleetUnit> fleetUnits(const DeviceListStore& list, const CredentialO
 std::optional<std::vector<FleetUnit>> namedFleetUnits(const QStringList& hosts, const DeviceListStore* list,
                                                       const CredentialOptions& login, CliIo& io, const char* command);
 
+// The units a command given HOST... or --all runs on, and the list they came from (with HOST..., the list when it
+// exists, for names, keys and saved logins; else null).
+struct ChosenUnits {
+    std::unique_ptr<DeviceListStore> list;
+    std::vector<FleetUnit> units;
+};
+enum class UnitChoice { Chosen, ListFailed, HostRefused };
+
+// Fills chosen with the whole list's units (all) or the hosts named; ListFailed or HostRefused after the line
+// that says why.
+UnitChoice chooseFleetUnits(const QStringList& hosts, bool all, const FleetOptions& options, CliIo& io,
+                            const char* command, ChosenUnits& chosen);
+
 // Starts job index (an asynchronous engine run) and returns the object that must live until it has ended; the job
 // calls done() once when it has ended.
 using FleetJob = std::function<std::unique_ptr<QObject>(int index, std::function<void()> done)>;
