@@ -234,19 +234,13 @@ int cmdApply(const QStringList& arguments, CliIo& io)
             QJsonArray rows;
             for (std::size_t i = 0; i < units.size(); ++i) {
                 const AppliedUnit& a = applied[i];
-                rows.append(QJsonObject{
-                    {QStringLiteral("listIndex"), units[i].listIndex},
-                    {QStringLiteral("name"), units[i].name},
-                    {QStringLiteral("address"), units[i].address},
-                    {QStringLiteral("key"), keyJson(units[i].key)},
-                    {QStringLiteral("result"), resultWord(ends[i], a.end)},
-                    {QStringLiteral("message"), textOrNull(messages[i])},
-                    {QStringLiteral("sections"), a.changedSections},
-                    {QStringLiteral("changes"), a.changes},
-                    {QStringLiteral("mismatches"), a.mismatches},
-                    {QStringLiteral("rebootNeeded"), a.rebootNeeded},
-                    {QStringLiteral("rebooted"), a.rebooted},
-                });
+                rows.append(unitRow(units[i], {{QStringLiteral("result"), resultWord(ends[i], a.end)},
+                                               {QStringLiteral("message"), textOrNull(messages[i])},
+                                               {QStringLiteral("sections"), a.changedSections},
+                                               {QStringLiteral("changes"), a.changes},
+                                               {QStringLiteral("mismatches"), a.mismatches},
+                                               {QStringLiteral("rebootNeeded"), a.rebootNeeded},
+                                               {QStringLiteral("rebooted"), a.rebooted}}));
             }
             QJsonArray chosen;
             for (const int n : plan.sections)

@@ -184,16 +184,10 @@ int cmdDrift(const QStringList& arguments, CliIo& io)
             if (options->json) {
                 QJsonArray rows;
                 for (std::size_t i = 0; i < units.size(); ++i)
-                    rows.append(QJsonObject{
-                        {QStringLiteral("listIndex"), units[i].listIndex},
-                        {QStringLiteral("name"), units[i].name},
-                        {QStringLiteral("address"), units[i].address},
-                        {QStringLiteral("key"), keyJson(units[i].key)},
-                        {QStringLiteral("result"), resultWord(ends[i], drift[i])},
-                        {QStringLiteral("file"), textOrNull(drift[i].file)},
-                        {QStringLiteral("message"), textOrNull(messages[i])},
-                        {QStringLiteral("differences"), drift[i].differences},
-                    });
+                    rows.append(unitRow(units[i], {{QStringLiteral("result"), resultWord(ends[i], drift[i])},
+                                                   {QStringLiteral("file"), textOrNull(drift[i].file)},
+                                                   {QStringLiteral("message"), textOrNull(messages[i])},
+                                                   {QStringLiteral("differences"), drift[i].differences}}));
                 io.out << QJsonDocument(
                               QJsonObject{{QStringLiteral("folder"), dir},
                                           {QStringLiteral("list"), list ? QJsonValue(list->path()) : QJsonValue()},

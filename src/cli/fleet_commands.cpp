@@ -174,15 +174,9 @@ int cmdBackup(const QStringList& arguments, CliIo& io)
         if (options->json) {
             QJsonArray rows;
             for (std::size_t i = 0; i < units.size(); ++i)
-                rows.append(QJsonObject{
-                    {QStringLiteral("listIndex"), units[i].listIndex},
-                    {QStringLiteral("name"), units[i].name},
-                    {QStringLiteral("address"), units[i].address},
-                    {QStringLiteral("key"), keyJson(units[i].key)},
-                    {QStringLiteral("result"), endName(ends[i], "saved")},
-                    {QStringLiteral("file"), textOrNull(files[i])},
-                    {QStringLiteral("message"), textOrNull(messages[i])},
-                });
+                rows.append(unitRow(units[i], {{QStringLiteral("result"), endName(ends[i], "saved")},
+                                               {QStringLiteral("file"), textOrNull(files[i])},
+                                               {QStringLiteral("message"), textOrNull(messages[i])}}));
             io.out << QJsonDocument(QJsonObject{{QStringLiteral("folder"), dir},
                                                 {QStringLiteral("list"), options->listFile},
                                                 {QStringLiteral("saved"), count(UnitEnd::Done)},

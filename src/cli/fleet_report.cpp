@@ -52,6 +52,15 @@ QJsonValue keyJson(const UnitKey& key)
     return isZeroKey(key) ? QJsonValue() : QJsonValue(keyHex(key));
 }
 
+QJsonObject unitRow(const FleetUnit& unit, QJsonObject fields)
+{
+    fields.insert(QStringLiteral("listIndex"), unit.listIndex);
+    fields.insert(QStringLiteral("name"), unit.name);
+    fields.insert(QStringLiteral("address"), unit.address);
+    fields.insert(QStringLiteral("key"), keyJson(unit.key));
+    return fields;
+}
+
 QJsonValue textOrNull(const QString& text)
 {
     return text.isEmpty() ? QJsonValue() : QJsonValue(text);

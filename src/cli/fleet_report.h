@@ -6,6 +6,7 @@
 #include "cli/fleet_run.h"
 #include "model/unit_key.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
@@ -36,6 +37,9 @@ int countOf(const std::vector<UnitEnd>& ends, UnitEnd end);
 QJsonValue keyJson(const UnitKey& key);
 // A text in JSON, null when empty.
 QJsonValue textOrNull(const QString& text);
+// A unit's row in a fleet command's JSON: the command's own fields, with the unit's list index, name, address and
+// key beside them.
+QJsonObject unitRow(const FleetUnit& unit, QJsonObject fields);
 
 // The units a fleet command asks: those with credentials and an address that can be contacted. The others end at
 // once: skipped (no credentials) or failed (the address), with ends[i] and messages[i] set. With skipFails a unit

@@ -172,6 +172,12 @@ TEST_F(FleetCommandsTest, BackupWithoutFailuresSucceedsAndSkippedUnitsDoNotFailI
     EXPECT_EQ(rows[0].toObject()[QStringLiteral("file")].toString(), QStringLiteral("Closet-127.0.10.8.zbxcfg"));
     EXPECT_EQ(rows[1].toObject()[QStringLiteral("result")].toString(), QStringLiteral("skipped"));
     EXPECT_TRUE(rows[1].toObject()[QStringLiteral("file")].isNull());
+    // Each row names its unit as the list does.
+    const QJsonObject attic = rows[1].toObject();
+    EXPECT_EQ(attic[QStringLiteral("listIndex")].toInt(-1), 1);
+    EXPECT_EQ(attic[QStringLiteral("name")].toString(), QStringLiteral("Attic"));
+    EXPECT_EQ(attic[QStringLiteral("address")].toString(), QStringLiteral("127.0.10.9"));
+    EXPECT_EQ(attic[QStringLiteral("key")].toString(), QStringLiteral("f1ee70000009"));
 
     // On a terminal the unit's line stands above a bar that counts the units that have ended, gone at the end.
     const CommandRun terminal = test::runRelvoctlCaptured({QStringLiteral("backup"), folder()}, listFile(), true);
